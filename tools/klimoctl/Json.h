@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <charconv>
+#include <cstdio>
 #include <string>
 
 // JSON pieces for klimoctl's line-per-object output.
