@@ -1,0 +1,9 @@
+#pragma once
+
+#include "support/LogColor.h"
+
+#include <QDateTime>
+#include <QString>
+
+// "[06.12.2026/18:03:49] ": fixed separators whatever the locale.
+QString LogTimeStamp(const QDateTime &moment);
