@@ -39,7 +39,7 @@ public:
   // Waits until one of the signals (all of one domain) is set; returns its position, or -1 when
   // the time-out ran out. The first set signal in the given order wins and, when auto-reset,
   // is consumed.
-  static int WaitForAny(std::initializer_list<TSignal *> signals,
+  static int WaitForAny(std::initializer_list<TSignal *> list,
                         std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 
 private:
