@@ -1,1 +1,107 @@
 #include "acquisition/Job.h"
+
+#include "support/MessageWindow.h"
+
+#include <future>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+// Nice values for the runtime's seven priority levels.
+int NiceOfPriority(QThread::Priority priority) {
+  switch (priority) {
+  case QThread::IdlePriority: return 19;
+  case QThread::LowestPriority: return 10;
+  case QThread::LowPriority: return 5;
+  case QThread::HighPriority: return -5;
+  case QThread::HighestPriority: return -10;
+  case QThread::TimeCriticalPriority: return -15;
+  default: return 0;
+  }
+}
+
+} // namespace
+
+TJob::TJob()
+    : FWindow(std::make_unique<TMessageWindow>(
+          [this](int jobNumber, int result) { MessageReceived(jobNumber, result); })) {
+  std::promise<int> threadId;
+  std::future<int> started = threadId.get_future();
+  FThread = std::thread([this, threadId = std::move(threadId)]() mutable {
+    threadId.set_value(static_cast<int>(gettid()));
+    Execute();
+  });
+  FThreadId = started.get();
+}
+
+TJob::~TJob() {
+  if (FRunning)
+    WaitFor(false);
+  FTerminating = true;
+  FStartSignal.Set();
+  FThread.join();
+}
+
+void TJob::SetPriority(QThread::Priority priority) {
+  // On Linux a thread id names one thread for setpriority.
+  setpriority(PRIO_PROCESS, static_cast<id_t>(FThreadId), NiceOfPriority(priority));
+}
+
+void TJob::Start() {
+  if (FRunning)
+    throw EJobRunning();
+  if (!FOnExecute)
+    throw ENoJobDefined();
+  FFlag = false;
+  FThreadJobNumber = FJobNumber;
+  FRunning = true;
+  FStartSignal.Set();
+}
+
+void TJob::Execute() {
+  for (;;) {
+    FStartSignal.Wait();
+    if (FTerminating)
+      return;
+    const int jobNumber = FThreadJobNumber;
+    int result = 0;
+    try {
+      FOnExecute(*this, FData, result, FFlag);
+    } catch (...) {
+      result = UnhandledExceptionResult;
+    }
+    FWindow->Post(jobNumber, result);
+    {
+      std::lock_guard lock(FFinishedMutex);
+      FFinishedNumber = jobNumber;
+      FResult = result;
+    }
+    FFinishedChanged.notify_all();
+  }
+}
+
+int TJob::WaitFor(bool notify) {
+  if (!FRunning)
+    throw ENoJobRunning();
+  int result = 0;
+  {
+    std::unique_lock lock(FFinishedMutex);
+    FFinishedChanged.wait(lock, [this] { return FFinishedNumber == FJobNumber; });
+    result = FResult;
+  }
+  FRunning = false;
+  ++FJobNumber;
+  if (notify && FOnFinished)
+    FOnFinished(*this, result);
+  return result;
+}
+
+void TJob::MessageReceived(int jobNumber, int result) {
+  if (jobNumber != FJobNumber || !FRunning)
+    return;
+  FRunning = false;
+  ++FJobNumber;
+  if (FOnFinished)
+    FOnFinished(*this, result);
+}

@@ -1,0 +1,212 @@
+#include "acquisition/Job.h"
+
+#include "common/TestEventLoop.h"
+#include "support/Signal.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <sys/resource.h>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// A runner whose job procedure returns a given result, optionally held at a gate until the test
+// lets it go, and which records every completion it sees.
+class JobTest : public testing::Test {
+protected:
+  void SetUp() override {
+    Job.SetOnExecute([this](TJob &, void *, int &result, bool &) {
+      Entered.Set();
+      if (UseGate)
+        Gate.Wait();
+      result = NextResult;
+    });
+    Job.SetOnFinished([this](TJob &sender, int result) {
+      EXPECT_EQ(&sender, &Job);
+      EXPECT_FALSE(sender.Running()); // the runner is idle again before the handler runs
+      Finished.push_back(result);
+    });
+  }
+
+  // Delivers the completion messages already posted.
+  static void DeliverPosted() { QCoreApplication::sendPostedEvents(); }
+
+  TJob Job;
+  std::atomic<int> NextResult = 0;
+  bool UseGate = false;
+  TSignal Entered{TSignal::TReset::Auto};
+  TSignal Gate{TSignal::TReset::Auto};
+  std::vector<int> Finished;
+};
+
+TEST_F(JobTest, MisuseRaisesItsErrorAndLeavesTheStateAlone) {
+  try {
+    Job.WaitFor(false);
+    FAIL() << "WaitFor while idle";
+  } catch (const ENoJobRunning &error) {
+    EXPECT_EQ(error.Message(), QStringLiteral("Es wird keine Aufgabe bearbeitet."));
+  }
+
+  UseGate = true;
+  Job.Start();
+  try {
+    Job.Start();
+    FAIL() << "second Start";
+  } catch (const EJobRunning &error) {
+    EXPECT_EQ(error.Message(), QStringLiteral("Es wird eine Aufgabe bearbeitet."));
+  }
+  EXPECT_TRUE(Job.Running());
+  Gate.Set();
+  Job.WaitFor(false);
+
+  TJob empty;
+  try {
+    empty.Start();
+    FAIL() << "Start without a job procedure";
+  } catch (const ENoJobDefined &error) {
+    EXPECT_EQ(error.Message(), QStringLiteral("Es ist keine Aufgabe definiert."));
+  }
+  EXPECT_FALSE(empty.Running());
+  EXPECT_EQ(empty.JobNumber(), 0);
+}
+
+TEST_F(JobTest, ResultReachesTheFinishedHandlerOnTheMainThreadOnce) {
+  const auto mainThread = std::this_thread::get_id();
+  std::thread::id handlerThread;
+  Job.SetOnFinished([&](TJob &, int result) {
+    handlerThread = std::this_thread::get_id();
+    Finished.push_back(result);
+  });
+  NextResult = 7;
+  Job.Start();
+  EXPECT_TRUE(Job.Running());
+  ASSERT_TRUE(ProcessEventsUntil([&] { return !Finished.empty(); }));
+  DeliverPosted();
+  EXPECT_EQ(Finished, std::vector<int>{7});
+  EXPECT_EQ(handlerThread, mainThread);
+  EXPECT_FALSE(Job.Running());
+  EXPECT_EQ(Job.JobNumber(), 1);
+}
+
+TEST_F(JobTest, WaitForWithoutNotifyReturnsTheResultAndDropsTheLateMessage) {
+  NextResult = 3;
+  Job.Start();
+  EXPECT_EQ(Job.WaitFor(false), 3);
+  EXPECT_FALSE(Job.Running());
+  // The worker posted its message before it signalled the end of the job: it is queued now.
+  DeliverPosted();
+  EXPECT_TRUE(Finished.empty());
+  EXPECT_EQ(Job.JobNumber(), 1);
+}
+
+TEST_F(JobTest, WaitForWithNotifyCallsTheHandlerExactlyOnce) {
+  NextResult = 4;
+  Job.Start();
+  EXPECT_EQ(Job.WaitFor(true), 4);
+  EXPECT_EQ(Finished, std::vector<int>{4}); // from WaitFor itself
+  DeliverPosted();
+  EXPECT_EQ(Finished, std::vector<int>{4});
+}
+
+// The previous job's completion may be handled from its message while the worker has not yet
+// marked that job finished; a WaitFor right after the next Start must still wait for the new job.
+TEST_F(JobTest, WaitForNeverReturnsTheResultOfAnEarlierJob) {
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE(round);
+    NextResult = 2 * round;
+    Job.Start();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !Job.Running(); }));
+    NextResult = 2 * round + 1;
+    Job.Start();
+    ASSERT_EQ(Job.WaitFor(false), 2 * round + 1);
+  }
+  DeliverPosted();
+  EXPECT_EQ(Job.JobNumber(), 400);
+  EXPECT_EQ(Finished.size(), 200U); // only the jobs collected by their message
+}
+
+TEST_F(JobTest, FinishedHandlerMayStartTheNextJob) {
+  int started = 1;
+  Job.SetOnFinished([&](TJob &sender, int result) {
+    Finished.push_back(result);
+    if (started < 3) {
+      ++started;
+      NextResult = started;
+      sender.Start();
+    }
+  });
+  NextResult = 1;
+  Job.Start();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return Finished.size() == 3; }));
+  EXPECT_EQ(Finished, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(Job.JobNumber(), 3);
+}
+
+TEST_F(JobTest, JobProcedureGetsDataAndAClearedFlag) {
+  int payload = 0;
+  std::vector<bool> flagsSeen;
+  Job.SetData(&payload);
+  Job.SetOnExecute([&](TJob &, void *data, int &result, bool &flag) {
+    flagsSeen.push_back(flag);
+    flag = true;
+    result = data == &payload ? 1 : 0;
+  });
+  Job.Start();
+  EXPECT_EQ(Job.WaitFor(false), 1);
+  Job.Start();
+  EXPECT_EQ(Job.WaitFor(false), 1);
+  EXPECT_EQ(flagsSeen, (std::vector<bool>{false, false}));
+}
+
+TEST_F(JobTest, EscapingExceptionBecomesAFailedResultAndTheRunnerGoesOn) {
+  Job.SetOnExecute([](TJob &, void *, int &, bool &) { throw std::runtime_error("kaputt"); });
+  Job.Start();
+  EXPECT_EQ(Job.WaitFor(false), TJob::UnhandledExceptionResult);
+  Job.SetOnExecute([](TJob &, void *, int &result, bool &) { result = 5; });
+  Job.Start();
+  EXPECT_EQ(Job.WaitFor(false), 5);
+}
+
+TEST_F(JobTest, SetPriorityReachesTheWorker) {
+  // Lowering is always allowed; raising may be refused without privileges and is not checked.
+  int nice = 0;
+  Job.SetOnExecute([&](TJob &, void *, int &, bool &) { nice = getpriority(PRIO_PROCESS, 0); });
+  Job.SetPriority(QThread::LowPriority);
+  Job.Start();
+  Job.WaitFor(false);
+  EXPECT_EQ(nice, 5);
+  EXPECT_EQ(getpriority(PRIO_PROCESS, 0), 0) << "the main thread keeps its priority";
+}
+
+TEST(JobDestruction, WaitsForTheRunningJobAndDropsItsResult) {
+  TSignal entered(TSignal::TReset::Manual);
+  TSignal gate(TSignal::TReset::Manual);
+  std::atomic<bool> jobDone = false;
+  int finishedCalls = 0;
+  std::thread opener;
+  {
+    TJob job;
+    job.SetOnExecute([&](TJob &, void *, int &result, bool &) {
+      entered.Set();
+      gate.Wait();
+      result = 1;
+      jobDone = true;
+    });
+    job.SetOnFinished([&](TJob &, int) { ++finishedCalls; });
+    job.Start();
+    // Opens the gate only once the job runs, so the destructor below really has to wait.
+    opener = std::thread([&] {
+      entered.Wait();
+      gate.Set();
+    });
+  }
+  EXPECT_TRUE(jobDone);
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(finishedCalls, 0);
+  opener.join();
+}
+
+} // namespace
