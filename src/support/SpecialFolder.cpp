@@ -1,1 +1,7 @@
 #include "support/SpecialFolder.h"
+
+#include <QStandardPaths>
+
+QString PersonalFolder() {
+  return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
