@@ -25,7 +25,9 @@ public:
   constexpr TKlimoValues() = default;
   constexpr explicit TKlimoValues(std::uint8_t mask) : FMask(mask) {}
   constexpr bool Contains(TKlimoValue value) const { return (FMask & Bit(value)) != 0; }
-  constexpr void Include(TKlimoValue value) { FMask = static_cast<std::uint8_t>(FMask | Bit(value)); }
+  constexpr void Include(TKlimoValue value) {
+    FMask = static_cast<std::uint8_t>(FMask | Bit(value));
+  }
   constexpr bool Empty() const { return FMask == 0; }
   constexpr std::uint8_t Mask() const { return FMask; }
   constexpr bool operator==(const TKlimoValues &) const = default;
@@ -106,7 +108,22 @@ public:
   TComPort &ComPort() { return *FPort; }
 
 private:
-  // (the implementation adds its private helpers here: raw reads, ReadAveraged, SetNoiseMode, ...)
+  void CheckConnected() const;
+  double ValidValue(TKlimoValue value, double cached) const;
+  void CloseAfterFailure();
+  // Sends one command byte and returns the reply byte (ENoResponse when none arrives).
+  std::uint8_t Command(std::uint8_t command);
+  double ReadTemperature();
+  double ReadLightExposure();
+  double ReadNoiseExposure();
+  double ReadVoltage();
+  double ReadResistance();
+  double ReadBatteryVoltage();
+  bool ReadSwitch();
+  double ReadAveraged(TKlimoValue kind, std::uint32_t count, std::uint32_t dropHighest,
+                      std::uint32_t dropLowest);
+  void SetNoiseMode(bool on);
+
   std::unique_ptr<TComPort> FPort;
   TKlimoValues FValidValues;
   double FTemperature = 0;

@@ -1,0 +1,294 @@
+#include "device/PosixSerialPlatform.h"
+
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+
+constexpr std::array<std::pair<std::uint32_t, speed_t>, 30> BaudRates{{
+    {50, B50},           {75, B75},           {110, B110},         {134, B134},
+    {150, B150},         {200, B200},         {300, B300},         {600, B600},
+    {1200, B1200},       {1800, B1800},       {2400, B2400},       {4800, B4800},
+    {9600, B9600},       {19200, B19200},     {38400, B38400},     {57600, B57600},
+    {115200, B115200},   {230400, B230400},   {460800, B460800},   {500000, B500000},
+    {576000, B576000},   {921600, B921600},   {1000000, B1000000}, {1152000, B1152000},
+    {1500000, B1500000}, {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000},
+    {3500000, B3500000}, {4000000, B4000000},
+}};
+
+bool SpeedOf(std::uint32_t baudRate, speed_t &speed) {
+  for (const auto &[rate, code] : BaudRates)
+    if (rate == baudRate) {
+      speed = code;
+      return true;
+    }
+  return false;
+}
+
+std::uint32_t BaudRateOf(speed_t speed) {
+  for (const auto &[rate, code] : BaudRates)
+    if (code == speed)
+      return rate;
+  return 0;
+}
+
+// A serial driver that has a device node but no hardware behind it (a legacy ttyS slot without a
+// UART) opens fine and then fails every line request with EIO. Such a port does not exist.
+bool HasHardware(int fd) {
+  int lines = 0;
+  return ::ioctl(fd, TIOCMGET, &lines) == 0 || errno != EIO;
+}
+
+// Modem line requests of a device without modem lines (a pseudo-terminal) answer ENOTTY: the
+// lines simply do not exist there, which is no failure.
+int ChangeModemLines(int fd, int bits, bool on) {
+  if (::ioctl(fd, on ? TIOCMBIS : TIOCMBIC, &bits) != 0 && errno != ENOTTY)
+    return errno;
+  return 0;
+}
+
+// The DTR or RTS part of the flag word: 0 disabled (line off), 1 enabled (line on), 2 and 3
+// handshaking.
+std::uint32_t DtrControl(std::uint32_t flags) { return (flags & SerialFlags::DtrControlMask) >> 4; }
+std::uint32_t RtsControl(std::uint32_t flags) {
+  return (flags & SerialFlags::RtsControlMask) >> 12;
+}
+
+} // namespace
+
+TSerialOpenResult TPosixSerialPlatform::Open(const std::string &devicePath) {
+  const int fd = ::open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0)
+    return {InvalidHandle, errno};
+  // The lock comes first: TIOCEXCL does not keep root out, the lock does. Taking it before
+  // TIOCEXCL also leaves the tty of another program untouched when we back off.
+  int error = 0;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+    error = errno;
+  else if (::ioctl(fd, TIOCEXCL) != 0)
+    error = errno; // ENOTTY: not a terminal at all
+  else if (!HasHardware(fd))
+    error = ENODEV;
+  if (error != 0) {
+    ::close(fd);
+    return {InvalidHandle, error};
+  }
+  std::lock_guard lock(FMutex);
+  FReadTimeouts[fd] = 0;
+  return {fd, 0};
+}
+
+int TPosixSerialPlatform::Close(THandle handle) {
+  // Linux releases the descriptor even when close() is interrupted, so EINTR is no failure.
+  if (::close(handle) != 0 && errno != EINTR)
+    return errno;
+  std::lock_guard lock(FMutex);
+  FReadTimeouts.erase(handle);
+  return 0;
+}
+
+int TPosixSerialPlatform::GetLineSettings(THandle handle, TSerialLineSettings &settings) {
+  termios tio{};
+  if (::tcgetattr(handle, &tio) != 0)
+    return errno;
+  TSerialLineSettings result;
+  result.BaudRate = BaudRateOf(::cfgetospeed(&tio));
+  switch (tio.c_cflag & CSIZE) {
+  case CS5: result.ByteSize = 5; break;
+  case CS6: result.ByteSize = 6; break;
+  case CS7: result.ByteSize = 7; break;
+  default: result.ByteSize = 8; break;
+  }
+  if ((tio.c_cflag & PARENB) == 0)
+    result.Parity = 0;
+  else if ((tio.c_cflag & CMSPAR) != 0)
+    result.Parity = (tio.c_cflag & PARODD) != 0 ? 3 : 4;
+  else
+    result.Parity = (tio.c_cflag & PARODD) != 0 ? 1 : 2;
+  result.StopBits = (tio.c_cflag & CSTOPB) != 0 ? 2 : 0;
+  result.Flags = SerialFlags::Binary;
+  if ((tio.c_iflag & INPCK) != 0)
+    result.Flags |= SerialFlags::ParityCheck;
+  if ((tio.c_cflag & CRTSCTS) != 0)
+    result.Flags |= SerialFlags::OutxCtsFlow | SerialFlags::RtsControlHandshake;
+  if ((tio.c_iflag & IXON) != 0)
+    result.Flags |= SerialFlags::OutX;
+  if ((tio.c_iflag & IXOFF) != 0)
+    result.Flags |= SerialFlags::InX;
+  // A line that is on reads back as "enabled", so that writing the settings back (to change the
+  // baud rate, say) leaves both lines as they are.
+  int lines = 0;
+  if (::ioctl(handle, TIOCMGET, &lines) == 0) {
+    if ((lines & TIOCM_DTR) != 0)
+      result.Flags |= SerialFlags::DtrControlEnabled;
+    if ((lines & TIOCM_RTS) != 0 && (tio.c_cflag & CRTSCTS) == 0)
+      result.Flags |= SerialFlags::RtsControlEnabled;
+  }
+  settings = result;
+  return 0;
+}
+
+int TPosixSerialPlatform::SetLineSettings(THandle handle, const TSerialLineSettings &settings) {
+  termios tio{};
+  if (::tcgetattr(handle, &tio) != 0)
+    return errno;
+  speed_t speed = B0;
+  if ((settings.Flags & SerialFlags::Binary) == 0 || !SpeedOf(settings.BaudRate, speed) ||
+      DtrControl(settings.Flags) > 1 || RtsControl(settings.Flags) > 2)
+    return EINVAL;
+  ::cfmakeraw(&tio);
+  tio.c_cflag |= CLOCAL | CREAD;
+  tio.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
+  tio.c_iflag &= ~(INPCK | IGNPAR | IXON | IXOFF | IXANY);
+  switch (settings.ByteSize) {
+  case 5: tio.c_cflag |= CS5; break;
+  case 6: tio.c_cflag |= CS6; break;
+  case 7: tio.c_cflag |= CS7; break;
+  case 8: tio.c_cflag |= CS8; break;
+  default: return EINVAL;
+  }
+  switch (settings.Parity) {
+  case 0: break;
+  case 1: tio.c_cflag |= PARENB | PARODD; break;
+  case 2: tio.c_cflag |= PARENB; break;
+  case 3: tio.c_cflag |= PARENB | CMSPAR | PARODD; break;
+  case 4: tio.c_cflag |= PARENB | CMSPAR; break;
+  default: return EINVAL;
+  }
+  switch (settings.StopBits) {
+  case 0: break;
+  case 2: tio.c_cflag |= CSTOPB; break;
+  default: return EINVAL; // termios knows no one and a half stop bits
+  }
+  if ((settings.Flags & SerialFlags::ParityCheck) != 0)
+    tio.c_iflag |= INPCK;
+  if ((settings.Flags & SerialFlags::OutxCtsFlow) != 0 || RtsControl(settings.Flags) == 2)
+    tio.c_cflag |= CRTSCTS;
+  if ((settings.Flags & SerialFlags::OutX) != 0)
+    tio.c_iflag |= IXON;
+  if ((settings.Flags & SerialFlags::InX) != 0)
+    tio.c_iflag |= IXOFF;
+  if (::cfsetispeed(&tio, speed) != 0 || ::cfsetospeed(&tio, speed) != 0)
+    return EINVAL;
+  if (::tcsetattr(handle, TCSANOW, &tio) != 0)
+    return errno;
+  // Line control "disabled" drives the line off, "enabled" on; afterwards only explicit modem
+  // line requests change it. Opening a tty raises both lines, so this is what lowers them.
+  const std::uint32_t dtrControl = DtrControl(settings.Flags);
+  if (const int error = ChangeModemLines(handle, TIOCM_DTR, dtrControl == 1); error != 0)
+    return error;
+  const std::uint32_t rtsControl = RtsControl(settings.Flags);
+  if (rtsControl < 2)
+    return ChangeModemLines(handle, TIOCM_RTS, rtsControl == 1);
+  return 0;
+}
+
+int TPosixSerialPlatform::SetReadTimeout(THandle handle, int milliseconds) {
+  if (milliseconds < 0)
+    return EINVAL;
+  if (::fcntl(handle, F_GETFD) < 0)
+    return errno;
+  std::lock_guard lock(FMutex);
+  FReadTimeouts[handle] = milliseconds;
+  return 0;
+}
+
+int TPosixSerialPlatform::ReadTimeout(THandle handle) const {
+  std::lock_guard lock(FMutex);
+  const auto found = FReadTimeouts.find(handle);
+  return found != FReadTimeouts.end() ? found->second : 0;
+}
+
+int TPosixSerialPlatform::SetModemLine(THandle handle, TSerialModemLine line, bool on) {
+  int bits = line == mlRTS ? TIOCM_RTS : TIOCM_DTR;
+  if (::ioctl(handle, on ? TIOCMBIS : TIOCMBIC, &bits) != 0)
+    return errno;
+  return 0;
+}
+
+int TPosixSerialPlatform::PurgeInput(THandle handle) {
+  if (::tcflush(handle, TCIFLUSH) != 0)
+    return errno;
+  return 0;
+}
+
+TSerialIoResult TPosixSerialPlatform::Read(THandle handle, void *buffer, std::size_t count) {
+  using namespace std::chrono;
+  TSerialIoResult result;
+  auto *bytes = static_cast<std::uint8_t *>(buffer);
+  const auto deadline = steady_clock::now() + milliseconds(ReadTimeout(handle));
+  while (result.Count < count) {
+    const ssize_t received = ::read(handle, bytes + result.Count, count - result.Count);
+    if (received > 0) {
+      result.Count += static_cast<std::size_t>(received);
+      continue;
+    }
+    if (received == 0) {
+      // End of file on a terminal: it was hung up (a USB adapter pulled out).
+      result.Error = EIO;
+      return result;
+    }
+    if (errno == EINTR)
+      continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) {
+      result.Error = errno;
+      return result;
+    }
+    const auto left = ceil<milliseconds>(deadline - steady_clock::now()).count();
+    if (left <= 0)
+      break;
+    pollfd descriptor{handle, POLLIN, 0};
+    const int ready = ::poll(&descriptor, 1, static_cast<int>(left));
+    if (ready < 0 && errno != EINTR) {
+      result.Error = errno;
+      return result;
+    }
+    if (ready == 0)
+      break;
+    // Readable, hung up or failed: the next read() tells which.
+  }
+  return result;
+}
+
+TSerialIoResult TPosixSerialPlatform::Write(THandle handle, const void *buffer, std::size_t count) {
+  TSerialIoResult result;
+  const auto *bytes = static_cast<const std::uint8_t *>(buffer);
+  while (result.Count < count) {
+    const ssize_t sent = ::write(handle, bytes + result.Count, count - result.Count);
+    if (sent > 0) {
+      result.Count += static_cast<std::size_t>(sent);
+      continue;
+    }
+    if (sent == 0) {
+      result.Error = EIO;
+      return result;
+    }
+    if (errno == EINTR)
+      continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) {
+      result.Error = errno;
+      return result;
+    }
+    // The output buffer is full: writes have no time-out, so wait until there is room.
+    pollfd descriptor{handle, POLLOUT, 0};
+    if (::poll(&descriptor, 1, -1) < 0 && errno != EINTR) {
+      result.Error = errno;
+      return result;
+    }
+  }
+  return result;
+}
+
+std::shared_ptr<TSerialPlatform> DefaultSerialPlatform() {
+  static const std::shared_ptr<TSerialPlatform> platform = std::make_shared<TPosixSerialPlatform>();
+  return platform;
+}

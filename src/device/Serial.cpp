@@ -1,0 +1,276 @@
+#include "device/Serial.h"
+
+#include "device/FreeComPortsZazaverThread.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <sys/stat.h>
+#include <utility>
+
+namespace {
+
+// The number of a canonical port name ("COM" and a number from 1 without leading zeros).
+std::optional<int> ComPortNumber(const QString &name) {
+  if (!name.startsWith(QLatin1String("COM"), Qt::CaseInsensitive))
+    return std::nullopt;
+  const QStringView digits = QStringView(name).mid(3);
+  if (digits.isEmpty() || digits.front() == u'0')
+    return std::nullopt;
+  for (const QChar digit : digits)
+    if (digit < u'0' || digit > u'9')
+      return std::nullopt;
+  bool ok = false;
+  const int number = digits.toInt(&ok);
+  if (!ok)
+    return std::nullopt;
+  return number;
+}
+
+struct TDeviceRange {
+  int First;
+  int Last;
+  const char *Prefix;
+};
+
+// The fixed table: USB adapters first, then USB modems (CDC ACM), then on-board ports.
+constexpr TDeviceRange DeviceRanges[] = {
+    {1, 32, "/dev/ttyUSB"},
+    {33, 48, "/dev/ttyACM"},
+    {49, 64, "/dev/ttyS"},
+};
+
+} // namespace
+
+QString ComPortName(int number) { return QStringLiteral("COM") + QString::number(number); }
+
+std::optional<std::string> ComPortDevicePath(const QString &name) {
+  const std::optional<int> number = ComPortNumber(name);
+  if (!number)
+    return std::nullopt;
+  const QByteArray directory = qgetenv(ComPortsDirectoryVariable);
+  if (!directory.isEmpty()) {
+    // The entry counts when it exists at all: a dangling link makes the port unopenable rather
+    // than falling back to a real device of the same number.
+    std::string entry = directory.toStdString() + "/COM" + std::to_string(*number);
+    struct stat status {};
+    if (::lstat(entry.c_str(), &status) == 0)
+      return entry;
+  }
+  for (const TDeviceRange &range : DeviceRanges)
+    if (*number >= range.First && *number <= range.Last)
+      return range.Prefix + std::to_string(*number - range.First);
+  return std::nullopt;
+}
+
+TSerialPlatform::THandle OpenComPortHandle(const QString &name) {
+  return OpenComPortHandle(*DefaultSerialPlatform(), name);
+}
+
+TSerialPlatform::THandle OpenComPortHandle(TSerialPlatform &platform, const QString &name) {
+  const std::optional<std::string> path = ComPortDevicePath(name);
+  if (!path)
+    return TSerialPlatform::InvalidHandle;
+  return platform.Open(*path).Handle;
+}
+
+// --- TComPort ------------------------------------------------------------------------------
+
+TComPort::TComPort() : TComPort(DefaultSerialPlatform()) {}
+
+TComPort::TComPort(std::shared_ptr<TSerialPlatform> platform) : FPlatform(std::move(platform)) {}
+
+TComPort::~TComPort() {
+  if (!IsOpen())
+    return;
+  try {
+    TComPort::Close();
+  } catch (const EKlimoZazaver &) {
+    // A destructor has no one to report to; the system releases the handle with the process.
+  }
+}
+
+void TComPort::SetPort(int number) {
+  if (IsOpen())
+    throw EComPortOpen();
+  FPort = number;
+}
+
+void TComPort::CheckOpen() const {
+  if (!IsOpen())
+    throw EComPortNotOpen();
+}
+
+void TComPort::Open() {
+  if (IsOpen())
+    throw EComPortOpen();
+  const TSerialPlatform::THandle handle = OpenComPortHandle(*FPlatform, ComPortName(FPort));
+  if (handle == TSerialPlatform::InvalidHandle)
+    throw ECouldNotOpenComPort();
+  FHandle = handle;
+  // From here on a failure leaves the port open; the caller closes it.
+  TSerialLineSettings settings;
+  if (const int error = FPlatform->GetLineSettings(FHandle, settings); error != 0)
+    throw EOSError(error);
+  // Binary mode and parity checking, nothing else: no flow control of any kind, and DTR and RTS
+  // driven only by SetDTR and SetRTS. Speed and framing stay as they were; the caller sets them.
+  settings.Flags = SerialFlags::Binary | SerialFlags::ParityCheck;
+  if (FPlatform->SetLineSettings(FHandle, settings) != 0)
+    throw EInvalidParameter();
+  SetTimeout(500);
+  FRTS = false;
+  FDTR = false;
+}
+
+void TComPort::Close() {
+  CheckOpen();
+  if (const int error = FPlatform->Close(FHandle); error != 0)
+    throw EOSError(error);
+  FHandle = TSerialPlatform::InvalidHandle;
+}
+
+template <typename TChange> void TComPort::ChangeLineSettings(TChange change) {
+  CheckOpen();
+  TSerialLineSettings settings;
+  if (const int error = FPlatform->GetLineSettings(FHandle, settings); error != 0)
+    throw EOSError(error);
+  change(settings);
+  if (FPlatform->SetLineSettings(FHandle, settings) != 0)
+    throw EInvalidParameter();
+}
+
+void TComPort::SetBaudRate(std::uint32_t value) {
+  ChangeLineSettings([value](TSerialLineSettings &settings) { settings.BaudRate = value; });
+}
+
+void TComPort::SetByteSize(std::uint8_t value) {
+  ChangeLineSettings([value](TSerialLineSettings &settings) { settings.ByteSize = value; });
+}
+
+void TComPort::SetParity(TParity value) {
+  ChangeLineSettings([value](TSerialLineSettings &settings) { settings.Parity = value; });
+}
+
+void TComPort::SetStopBits(TStopBits value) {
+  ChangeLineSettings([value](TSerialLineSettings &settings) { settings.StopBits = value; });
+}
+
+void TComPort::SetTimeout(int ms) {
+  CheckOpen();
+  if (FPlatform->SetReadTimeout(FHandle, ms) != 0)
+    throw EInvalidParameter();
+  FTimeout = ms;
+}
+
+void TComPort::SetModemLine(TSerialModemLine line, bool value, bool &cached) {
+  CheckOpen();
+  if (value == cached)
+    return;
+  // ENOTTY: the device has no modem lines (a pseudo-terminal); the state is kept all the same.
+  if (const int error = FPlatform->SetModemLine(FHandle, line, value);
+      error != 0 && error != ENOTTY)
+    throw EOSError(error);
+  cached = value;
+}
+
+void TComPort::SetRTS(bool value) { SetModemLine(mlRTS, value, FRTS); }
+
+bool TComPort::GetRTS() const {
+  CheckOpen();
+  return FRTS;
+}
+
+void TComPort::SetDTR(bool value) { SetModemLine(mlDTR, value, FDTR); }
+
+bool TComPort::GetDTR() const {
+  CheckOpen();
+  return FDTR;
+}
+
+std::size_t TComPort::Read(void *buffer, std::size_t count) {
+  CheckOpen();
+  const TSerialIoResult result = FPlatform->Read(FHandle, buffer, count);
+  if (result.Error != 0)
+    throw EReadError();
+  return result.Count;
+}
+
+bool TComPort::ReadByte(std::uint8_t &value) { return Read(&value, 1) == 1; }
+
+void TComPort::Write(const void *buffer, std::size_t count) {
+  CheckOpen();
+  const TSerialIoResult result = FPlatform->Write(FHandle, buffer, count);
+  if (result.Error != 0 || result.Count != count)
+    throw EWriteError();
+}
+
+void TComPort::WriteByte(std::uint8_t value) { Write(&value, 1); }
+
+void TComPort::PurgeInput() {
+  CheckOpen();
+  // Whatever the purge reports, the next command's reply decides whether the line is usable.
+  FPlatform->PurgeInput(FHandle);
+}
+
+// --- Free ports ----------------------------------------------------------------------------
+
+TFreeComPortList FindFreeComPorts(int first, int last) {
+  return FindFreeComPorts(*DefaultSerialPlatform(), first, last);
+}
+
+TFreeComPortList FindFreeComPorts(TSerialPlatform &platform, int first, int last) {
+  TFreeComPortList result;
+  // 64-bit counter: a last port of INT_MAX must not overflow the loop.
+  for (std::int64_t number = first; number <= last; ++number) {
+    const TSerialPlatform::THandle handle =
+        OpenComPortHandle(platform, ComPortName(static_cast<int>(number)));
+    if (handle == TSerialPlatform::InvalidHandle)
+      continue;
+    if (const int error = platform.Close(handle); error != 0)
+      throw EOSError(error);
+    result.emplace_back(static_cast<int>(number));
+  }
+  return result;
+}
+
+bool SameFreePorts(const TFreeComPortList &a, const TFreeComPortList &b) { return a == b; }
+
+TFreeComPorts::TFreeComPorts() : TFreeComPorts(DefaultSerialPlatform()) {}
+
+TFreeComPorts::TFreeComPorts(std::shared_ptr<TSerialPlatform> platform)
+    : FPlatform(std::move(platform)) {}
+
+TFreeComPorts::~TFreeComPorts() { SetActive(false); }
+
+const TFreeComPort &TFreeComPorts::Items(int index) const {
+  if (index < 0 || index >= Count())
+    throw Serial::EInvalidIndex();
+  return FEntries[static_cast<std::size_t>(index)];
+}
+
+int TFreeComPorts::IndexOf(int number) const {
+  for (std::size_t i = 0; i < FEntries.size(); ++i)
+    if (FEntries[i].Number() == number)
+      return static_cast<int>(i);
+  return -1;
+}
+
+bool TFreeComPorts::Refresh() {
+  TFreeComPortList scan = FindFreeComPorts(*FPlatform, FirstPort(), LastPort());
+  if (SameFreePorts(scan, FEntries))
+    return false;
+  FEntries = std::move(scan);
+  return true;
+}
+
+void TFreeComPorts::SetActive(bool value) {
+  if (value == Active())
+    return;
+  if (value) {
+    FMonitor = std::make_unique<TFreeComPortsZazaverThread>(*this, FPlatform);
+    FMonitor->Start(FPriority);
+  } else {
+    // Inactive before the wait, so that a handler running meanwhile sees the monitor gone.
+    std::unique_ptr<TFreeComPortsZazaverThread> monitor = std::move(FMonitor);
+    monitor->Stop();
+  }
+}

@@ -1,0 +1,161 @@
+#pragma once
+
+#include "device/SerialPlatform.h"
+#include "support/Exceptions.h"
+
+#include <QString>
+#include <QThread>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class TFreeComPortsZazaverThread;
+
+enum TParity : std::uint8_t { paNone = 0, paOdd = 1, paEven = 2, paMark = 3, paSpace = 4 };
+enum TStopBits : std::uint8_t { sbOne = 0, sbOnePointFive = 1, sbTwo = 2 };
+
+KZ_BASE_EXCEPTION(ESerial, EKlimoZazaver)
+KZ_EXCEPTION(EComPortOpen, ESerial, "Schnittstelle ist offen.")
+KZ_EXCEPTION(EComPortNotOpen, ESerial, "Schnittstelle ist nicht offen.")
+KZ_EXCEPTION(ECouldNotOpenComPort, ESerial, "Schnittstelle konnte nicht geöffnet werden.")
+KZ_EXCEPTION(EInvalidParameter, ESerial, "Parameter ist ungültig.")
+KZ_EXCEPTION(EReadError, ESerial, "Ein Lesezugriff auf die Schnittstelle ist fehlgeschlagen.")
+KZ_EXCEPTION(EWriteError, ESerial, "Ein Schreibzugriff auf die Schnittstelle ist fehlgeschlagen.")
+// Other units have an index error of the same name; this one belongs to the free-port list.
+namespace Serial {
+KZ_EXCEPTION(EInvalidIndex, ESerial, "Es wurde ein ungültiger Index angegeben.")
+}
+
+// The environment variable naming a directory of COMn entries (symlinks to ttys) that take the
+// place of the fixed device table; the simulator and the tests attach this way.
+inline constexpr char ComPortsDirectoryVariable[] = "KLIMO_ZAZAVER_PORTS";
+
+// "COM" + number: the name the program shows and stores (COM1, COM12).
+QString ComPortName(int number);
+// The device path behind a port name: $KLIMO_ZAZAVER_PORTS/COMn when that directory holds such
+// an entry, else COM1-32 = /dev/ttyUSB0-31, COM33-48 = /dev/ttyACM0-15,
+// COM49-64 = /dev/ttyS0-15. Anything else resolves to nothing.
+std::optional<std::string> ComPortDevicePath(const QString &name);
+// Opens the named port exclusively; InvalidHandle when it does not exist or is in use.
+// Raises nothing.
+TSerialPlatform::THandle OpenComPortHandle(const QString &name);
+TSerialPlatform::THandle OpenComPortHandle(TSerialPlatform &platform, const QString &name);
+
+// One synchronous serial port. Not thread-safe: one thread uses it at a time.
+class TComPort {
+public:
+  TComPort();
+  explicit TComPort(std::shared_ptr<TSerialPlatform> platform);
+  virtual ~TComPort();
+  TComPort(const TComPort &) = delete;
+  TComPort &operator=(const TComPort &) = delete;
+
+  void SetPort(int number);
+  int Port() const { return FPort; }
+  // The read time-out last applied by SetTimeout.
+  int Timeout() const { return FTimeout; }
+  bool IsOpen() const { return FHandle != TSerialPlatform::InvalidHandle; }
+  TSerialPlatform::THandle Handle() const { return FHandle; }
+  TSerialPlatform &Platform() const { return *FPlatform; }
+
+  virtual void Open();
+  virtual void Close();
+
+  void SetBaudRate(std::uint32_t value);
+  void SetByteSize(std::uint8_t value);
+  void SetParity(TParity value);
+  void SetStopBits(TStopBits value);
+  void SetTimeout(int ms);
+  void SetRTS(bool value);
+  bool GetRTS() const;
+  void SetDTR(bool value);
+  bool GetDTR() const;
+
+  // Returns the bytes received: fewer than count (0 included) when the time-out ran out.
+  std::size_t Read(void *buffer, std::size_t count);
+  bool ReadByte(std::uint8_t &value);
+  void Write(const void *buffer, std::size_t count);
+  void WriteByte(std::uint8_t value);
+  void PurgeInput();
+
+private:
+  void CheckOpen() const;
+  template <typename TChange> void ChangeLineSettings(TChange change);
+  void SetModemLine(TSerialModemLine line, bool value, bool &cached);
+
+  std::shared_ptr<TSerialPlatform> FPlatform;
+  TSerialPlatform::THandle FHandle = TSerialPlatform::InvalidHandle;
+  int FPort = 1;
+  int FTimeout = 0;
+  bool FRTS = false;
+  bool FDTR = false;
+};
+
+// A serial port that exists and could be opened at the last scan.
+class TFreeComPort {
+public:
+  explicit TFreeComPort(int number) : FNumber(number) {}
+  int Number() const { return FNumber; }
+  QString Name() const { return ComPortName(FNumber); }
+  bool operator==(const TFreeComPort &) const = default;
+
+private:
+  int FNumber;
+};
+
+using TFreeComPortList = std::vector<TFreeComPort>;
+
+// Every port from first to last (ascending, both included) that opens right now; each handle
+// is closed at once (a failing close raises EOSError).
+TFreeComPortList FindFreeComPorts(int first, int last);
+TFreeComPortList FindFreeComPorts(TSerialPlatform &platform, int first, int last);
+bool SameFreePorts(const TFreeComPortList &a, const TFreeComPortList &b);
+
+// The list of free serial ports, refreshed on demand or by a monitor thread that rescans every
+// half second and hands changes to the main thread. Use from the main thread only; the monitor
+// reads only FirstPort and LastPort.
+class TFreeComPorts {
+public:
+  TFreeComPorts();
+  explicit TFreeComPorts(std::shared_ptr<TSerialPlatform> platform);
+  ~TFreeComPorts();
+  TFreeComPorts(const TFreeComPorts &) = delete;
+  TFreeComPorts &operator=(const TFreeComPorts &) = delete;
+
+  // Fired on the main thread after the monitor replaced the list.
+  std::function<void(TFreeComPorts &sender)> OnChange;
+
+  int Count() const { return static_cast<int>(FEntries.size()); }
+  const TFreeComPort &Items(int index) const;
+  const TFreeComPortList &Entries() const { return FEntries; }
+  int IndexOf(int number) const;
+  // Rescans on the calling thread; true when the list changed. Does not fire OnChange.
+  bool Refresh();
+
+  int FirstPort() const { return FFirstPort.load(); }
+  void SetFirstPort(int value) { FFirstPort.store(value); }
+  int LastPort() const { return FLastPort.load(); }
+  void SetLastPort(int value) { FLastPort.store(value); }
+  QThread::Priority Priority() const { return FPriority; }
+  // Takes effect the next time the monitor starts.
+  void SetPriority(QThread::Priority value) { FPriority = value; }
+  bool Active() const { return FMonitor != nullptr; }
+  void SetActive(bool value);
+
+private:
+  friend class TFreeComPortsZazaverThread;
+  void ReplaceEntries(TFreeComPortList entries) { FEntries = std::move(entries); }
+
+  std::shared_ptr<TSerialPlatform> FPlatform;
+  TFreeComPortList FEntries;
+  std::atomic<int> FFirstPort{1};
+  std::atomic<int> FLastPort{255};
+  QThread::Priority FPriority = QThread::NormalPriority;
+  std::unique_ptr<TFreeComPortsZazaverThread> FMonitor;
+};
