@@ -1,0 +1,108 @@
+#include "events/EventEvaluator.h"
+
+#include "support/ExecApp.h"
+#include "support/Path.h"
+#include "support/StringUtils.h"
+
+#include <exception>
+
+namespace {
+
+// The driver reads an open circuit as -1; as a resistance it is "very large".
+constexpr double OpenCircuitValue = -1.0;
+constexpr double OpenCircuitResistance = 1.0E100;
+// The switch counts as 1 closed and 0 open; it crosses this in the middle.
+constexpr double SwitchThreshold = 0.5;
+
+void LaunchWithoutWaiting(const QString &fileName, const QString &parameters) {
+  ExecuteApplication(fileName, parameters, QString(), false, 0);
+}
+
+} // namespace
+
+TEventEvaluator::TEventEvaluator(TEvents &events, TEventEvaluatorHost &host,
+                                 TApplicationLauncher launcher)
+    : FEvents(events), FHost(host),
+      FLauncher(launcher ? std::move(launcher) : TApplicationLauncher(LaunchWithoutWaiting)) {}
+
+double TEventEvaluator::EventValue(TMeasuredQuantity quantity, const TEventValues &values) {
+  switch (quantity) {
+  case mqTemperature: return values.Temperature;
+  case mqLightExposure: return values.LightExposure;
+  case mqNoiseExposure: return values.NoiseExposure;
+  case mqVoltage: return values.Voltage;
+  case mqResistance:
+    return values.Resistance == OpenCircuitValue ? OpenCircuitResistance : values.Resistance;
+  case mqSwitch: return values.SwitchOpen ? 0.0 : 1.0;
+  }
+  return 0.0;
+}
+
+double TEventEvaluator::EventThreshold(const TKlimoZazaverEvent &event) {
+  return event.Quantity() == mqSwitch ? SwitchThreshold : event.Threshold();
+}
+
+void TEventEvaluator::EvaluateEvents(const TEventValues &values, bool firstPollAfterConnect) {
+  for (int i = 0; i < FEvents.Count(); ++i) {
+    TKlimoZazaverEvent &event = FEvents[i];
+    const double value = EventValue(event.Quantity(), values);
+    const double threshold = EventThreshold(event);
+    const bool above = event.Trigger() == etAbove;
+    // Strict on both sides: a value on the threshold satisfies neither condition and so re-arms
+    // the rule.
+    const bool holds = above ? value > threshold : value < threshold;
+    if (holds) {
+      const bool crossed =
+          firstPollAfterConnect || !event.HasLastValue() ||
+          (above ? event.LastValue() <= threshold : event.LastValue() >= threshold);
+      if (crossed) {
+        event.IncrementFireCount();
+        FHost.UpdateEventItem(event);
+        ExecuteEventActions(event);
+      }
+    }
+    event.SetLastValue(value);
+  }
+}
+
+void TEventEvaluator::ExecuteEventActions(const TKlimoZazaverEvent &event) {
+  const TEventActions actions = event.Actions();
+  if (actions.Contains(eaMessage))
+    FHost.Log(LogColorInfo, QStringLiteral("Das Ereignis \"") + event.Name() +
+                                QStringLiteral("\" wurde ausgelöst."));
+  if (actions.Contains(eaBeep))
+    FHost.Beep();
+  if (actions.Contains(eaSwitchOutput)) {
+    FHost.WaitForPoll();
+    FHost.SetOutput(event.OutputAction() == oaSwitchOn);
+    FHost.SendOutput();
+  }
+  if (actions.Contains(eaStartApplication))
+    StartEventApplication(event.Application(), event.Parameters());
+}
+
+void TEventEvaluator::StartEventApplication(const QString &application, const QString &parameters) {
+  // One attempt: whatever goes wrong only means this candidate did not start.
+  const auto attempt = [&](const QString &fileName) {
+    try {
+      FLauncher(fileName, parameters);
+      return true;
+    } catch (const std::exception &) {
+      return false;
+    }
+  };
+
+  bool started = false;
+  if (!ExtractFilePath(application).isEmpty()) {
+    started = attempt(application);
+  } else {
+    // Only the PATH directories: neither the current nor the program's own directory.
+    TPaths &paths = Paths();
+    paths.Refresh();
+    for (int i = 0; i < paths.Count() && !started; ++i)
+      started = attempt(paths[i] + PathDelimiter + application);
+  }
+  if (!started)
+    FHost.Log(LogColorError, QStringLiteral("Die Anwendung \"") + ExtractFileName(application) +
+                                 QStringLiteral("\" konnte nicht gestartet werden!"));
+}

@@ -1,0 +1,111 @@
+#include "events/EventFile.h"
+
+#include "support/StringUtils.h"
+
+#include <QDataStream>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QtEndian>
+
+#include <cstring>
+
+TEventFileResult ParseEventFile(QByteArrayView data, TEvents &events) {
+  if (data.size() < EventFileHeaderSize || data.size() > EventFileMaxSize)
+    return efInvalidFormat;
+  if (std::memcmp(data.data(), EventFileMagic, EventFileMagicSize) != 0)
+    return efInvalidFormat;
+  if (static_cast<std::uint8_t>(data[EventFileMagicSize]) != EventFileVersion)
+    return efLaterVersion;
+  const auto count = qFromLittleEndian<qint32>(data.data() + EventFileMagicSize + 1);
+  if (count < 0 || count > MaxEvents)
+    return efInvalidFormat;
+
+  const QByteArray records =
+      QByteArray::fromRawData(data.data() + EventFileHeaderSize, data.size() - EventFileHeaderSize);
+  QDataStream stream(records);
+  try {
+    for (qint32 i = 0; i < count; ++i)
+      events.Add(std::make_unique<TKlimoZazaverEvent>()).ReadFromStream(stream);
+  } catch (const ERead &) {
+    return efInvalidFormat;
+  }
+  return efOk;
+}
+
+TEventFileResult ReadEventFile(const QString &fileName, TEvents &events) {
+  const QFileInfo info(fileName);
+  if (!info.isFile())
+    return efCouldNotOpen;
+  QFile file(fileName);
+  if (!file.open(QIODevice::ReadOnly))
+    return efCouldNotOpen;
+  const qint64 size = file.size();
+  if (size < EventFileHeaderSize || size > EventFileMaxSize)
+    return efInvalidFormat;
+  // One byte more than allowed shows a file that grew after its size was taken.
+  QByteArray data(EventFileMaxSize + 1, Qt::Uninitialized);
+  qint64 total = 0;
+  while (total < data.size()) {
+    const qint64 got = file.read(data.data() + total, data.size() - total);
+    if (got < 0)
+      return efCouldNotOpen;
+    if (got == 0)
+      break;
+    total += got;
+  }
+  data.truncate(total);
+  return ParseEventFile(data, events);
+}
+
+QByteArray BuildEventFile(const TEvents &events) {
+  QByteArray image;
+  image.append(EventFileMagic, EventFileMagicSize);
+  image.append(static_cast<char>(EventFileVersion));
+  char count[4];
+  qToLittleEndian<qint32>(events.Count(), count);
+  image.append(count, sizeof count);
+  QDataStream stream(&image, QIODevice::WriteOnly | QIODevice::Append);
+  for (int i = 0; i < events.Count(); ++i)
+    events[i].WriteToStream(stream);
+  return image;
+}
+
+bool WriteEventFile(const QString &fileName, const TEvents &events) {
+  QByteArray image;
+  try {
+    image = BuildEventFile(events);
+  } catch (const ERead &) {
+    return false;
+  }
+  QSaveFile file(fileName);
+  if (!file.open(QIODevice::WriteOnly))
+    return false;
+  if (file.write(image) != image.size()) {
+    file.cancelWriting();
+    return false;
+  }
+  return file.commit();
+}
+
+QString EventFileOpenErrorText(TEventFileResult result, const QString &fileName) {
+  const QString name = ExtractFileName(fileName);
+  switch (result) {
+  case efOk: break;
+  case efCouldNotOpen:
+    return QStringLiteral("Die Datei ") + name + QStringLiteral(" konnte nicht geöffnet werden.");
+  case efInvalidFormat:
+    return QStringLiteral("Die Datei ") + name +
+           QStringLiteral(" hat ein ungültiges Format und kann nicht geöffnet werden.");
+  case efLaterVersion:
+    return QStringLiteral("Die Datei ") + name +
+           QStringLiteral(" wurde mit einer höheren Version von Klimo Zazaver erzeugt und kann "
+                          "nicht geöffnet werden.");
+  }
+  return {};
+}
+
+QString EventFileSaveErrorText(const QString &fileName) {
+  return QStringLiteral("Die Datei ") + ExtractFileName(fileName) +
+         QStringLiteral(" konnte nicht gespeichert werden.");
+}

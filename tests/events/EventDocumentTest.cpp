@@ -1,0 +1,312 @@
+#include "events/EventDocument.h"
+
+#include "EventTestData.h"
+#include "support/SpecialFolder.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+namespace {
+
+// Answers the document's questions from a script and records what it was asked and told.
+class TScriptedView : public TEventDocumentView {
+public:
+  std::deque<TAnswer> Answers;
+  std::deque<std::optional<QString>> FileNames;
+  QStringList Calls;
+  std::vector<TEventFileDialog> Dialogs;
+
+  TAnswer AskYesNoCancel(const QString &text) override {
+    Calls << QStringLiteral("Ask: ") + text;
+    EXPECT_FALSE(Answers.empty()) << "unexpected question";
+    if (Answers.empty())
+      return anCancel;
+    const TAnswer answer = Answers.front();
+    Answers.pop_front();
+    return answer;
+  }
+  void ShowError(const QString &text) override { Calls << QStringLiteral("Error: ") + text; }
+  std::optional<QString> ChooseFileName(const TEventFileDialog &dialog) override {
+    Calls << QStringLiteral("Dialog: ") + dialog.Title;
+    Dialogs.push_back(dialog);
+    EXPECT_FALSE(FileNames.empty()) << "unexpected dialog";
+    if (FileNames.empty())
+      return std::nullopt;
+    const auto fileName = FileNames.front();
+    FileNames.pop_front();
+    return fileName;
+  }
+  void UpdateCaption() override { Calls << QStringLiteral("Caption"); }
+  void UpdateStatusBar() override { Calls << QStringLiteral("StatusBar"); }
+  void UpdateFileMenu() override { Calls << QStringLiteral("FileMenu"); }
+  void EventsReplaced() override { Calls << QStringLiteral("EventsReplaced"); }
+};
+
+class EventDocumentTest : public testing::Test {
+protected:
+  void SetUp() override { ASSERT_TRUE(FDir.isValid()); }
+
+  QString Path(const QString &name) const { return FDir.filePath(name); }
+
+  // A file holding the given events.
+  QString EventFile(const QString &name, std::initializer_list<TEventSettings> settings) const {
+    TEvents events;
+    for (const TEventSettings &s : settings)
+      AddEvent(events, s);
+    EXPECT_TRUE(WriteEventFile(Path(name), events));
+    return Path(name);
+  }
+
+  // The document with one unsaved event, as after the new-event command.
+  void MakeModified() {
+    AddEvent(FDocument.Events(), {mqVoltage, QStringLiteral("Akku"), 2.0, etBelow});
+    FDocument.SetModified(true);
+  }
+
+  QTemporaryDir FDir;
+  TScriptedView FView;
+  TEventDocument FDocument{FView};
+};
+
+const TEventSettings Cellar{mqTemperature, QStringLiteral("Keller"), 5.0, etBelow, {eaMessage}};
+
+TEST_F(EventDocumentTest, StartsUntitledInTheDocumentsFolder) {
+  EXPECT_EQ(FDocument.EventFileName(), PersonalFolder() + QStringLiteral("/Unbekannt.kme"));
+  EXPECT_TRUE(FDocument.Untitled());
+  EXPECT_FALSE(FDocument.Modified());
+  EXPECT_EQ(FDocument.Events().Count(), 0);
+  EXPECT_TRUE(FDocument.QuerySaveEvents()) << "nothing to ask";
+  EXPECT_TRUE(FView.Calls.isEmpty());
+}
+
+TEST_F(EventDocumentTest, OpenReplacesEventsNameAndFlags) {
+  const QString fileName = EventFile(QStringLiteral("keller.kme"), {Cellar, Cellar});
+  EXPECT_EQ(FDocument.OpenEventFile(fileName), efOk);
+  EXPECT_EQ(FDocument.Events().Count(), 2) << "duplicate names open without complaint";
+  EXPECT_EQ(FDocument.EventFileName(), fileName);
+  EXPECT_FALSE(FDocument.Untitled());
+  EXPECT_FALSE(FDocument.Modified());
+  EXPECT_EQ(FView.Calls, (QStringList{QStringLiteral("EventsReplaced"), QStringLiteral("Caption"),
+                                      QStringLiteral("FileMenu"), QStringLiteral("StatusBar")}));
+}
+
+TEST_F(EventDocumentTest, FailedOpenShowsItsMessageAndChangesNothing) {
+  const struct {
+    const char *Name;
+    QByteArray Data;
+    const char *Message;
+  } cases[] = {
+      {"CountPromisesMore", EventFileHeader(2) + EventRecord(Cellar),
+       "hat ein ungültiges Format und kann nicht geöffnet werden."},
+      {"LaterVersion", EventFileHeader(1000, 1),
+       "wurde mit einer höheren Version von Klimo Zazaver erzeugt und kann nicht geöffnet "
+       "werden."},
+      {"Missing", QByteArray(), "konnte nicht geöffnet werden."},
+  };
+  const QString first = EventFile(QStringLiteral("first.kme"), {Cellar});
+  ASSERT_EQ(FDocument.OpenEventFile(first), efOk);
+  FDocument.Events()[0].SetLastValue(4.0);
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Name);
+    const QString fileName = Path(QStringLiteral("bad.kme"));
+    QFile::remove(fileName);
+    if (!c.Data.isEmpty()) {
+      QFile file(fileName);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(c.Data);
+    }
+    FView.Calls.clear();
+    EXPECT_NE(FDocument.OpenEventFile(fileName), efOk);
+    EXPECT_EQ(FView.Calls, QStringList{QStringLiteral("Error: Die Datei bad.kme ") +
+                                       QString::fromUtf8(c.Message)});
+    ASSERT_EQ(FDocument.Events().Count(), 1);
+    EXPECT_EQ(FDocument.Events()[0].Name(), QStringLiteral("Keller"));
+    EXPECT_TRUE(FDocument.Events()[0].HasLastValue()) << "the very same event object";
+    EXPECT_EQ(FDocument.EventFileName(), first);
+  }
+}
+
+TEST_F(EventDocumentTest, CancelAtTheQuestionKeepsEverythingAndReadsNothing) {
+  MakeModified();
+  FView.Answers = {TEventDocumentView::anCancel};
+  // The file does not exist: had it been read, an error would show.
+  EXPECT_EQ(FDocument.OpenEventFile(Path(QStringLiteral("missing.kme"))), std::nullopt);
+  EXPECT_EQ(FView.Calls,
+            QStringList{QStringLiteral("Ask: Änderungen in Unbekannt.kme speichern?")});
+  EXPECT_TRUE(FDocument.Modified());
+  EXPECT_TRUE(FDocument.Untitled());
+  EXPECT_EQ(FDocument.Events().Count(), 1);
+}
+
+TEST_F(EventDocumentTest, NoDiscardsTheChangesOnlyWhenTheNewFileOpens) {
+  MakeModified();
+  FView.Answers = {TEventDocumentView::anNo};
+  EXPECT_EQ(FDocument.OpenEventFile(Path(QStringLiteral("missing.kme"))), efCouldNotOpen);
+  EXPECT_TRUE(FDocument.Modified());
+  ASSERT_EQ(FDocument.Events().Count(), 1);
+  EXPECT_EQ(FDocument.Events()[0].Name(), QStringLiteral("Akku"));
+
+  FView.Answers = {TEventDocumentView::anNo};
+  const QString fileName = EventFile(QStringLiteral("keller.kme"), {Cellar});
+  EXPECT_EQ(FDocument.OpenEventFile(fileName), efOk);
+  EXPECT_FALSE(FDocument.Modified());
+  ASSERT_EQ(FDocument.Events().Count(), 1);
+  EXPECT_EQ(FDocument.Events()[0].Name(), QStringLiteral("Keller"));
+}
+
+TEST_F(EventDocumentTest, YesSavesFirstAndCancellingTheSaveAbandonsTheOpen) {
+  MakeModified();
+  const QString other = EventFile(QStringLiteral("keller.kme"), {Cellar});
+  FView.Answers = {TEventDocumentView::anYes};
+  FView.FileNames = {std::nullopt};
+  EXPECT_EQ(FDocument.OpenEventFile(other), std::nullopt);
+  EXPECT_EQ(FView.Calls, (QStringList{QStringLiteral("Ask: Änderungen in Unbekannt.kme speichern?"),
+                                      QStringLiteral("Dialog: Ereignisse speichern unter")}));
+  EXPECT_TRUE(FDocument.Untitled());
+  EXPECT_TRUE(FDocument.Modified());
+  EXPECT_EQ(FDocument.Events()[0].Name(), QStringLiteral("Akku"));
+
+  FView.Answers = {TEventDocumentView::anYes};
+  FView.FileNames = {Path(QStringLiteral("akku.kme"))};
+  EXPECT_EQ(FDocument.OpenEventFile(other), efOk);
+  EXPECT_EQ(FDocument.Events()[0].Name(), QStringLiteral("Keller"));
+  TEvents saved;
+  ASSERT_EQ(ReadEventFile(Path(QStringLiteral("akku.kme")), saved), efOk);
+  EXPECT_EQ(saved[0].Name(), QStringLiteral("Akku"));
+}
+
+TEST_F(EventDocumentTest, FailedSaveAtTheQuestionAbandonsTheOpen) {
+  const QString fileName = EventFile(QStringLiteral("keller.kme"), {Cellar});
+  ASSERT_EQ(FDocument.OpenEventFile(fileName), efOk);
+  AddEvent(FDocument.Events(), {mqVoltage, QStringLiteral("Ω")});
+  FDocument.SetModified(true);
+  FView.Calls.clear();
+  FView.Answers = {TEventDocumentView::anYes};
+  EXPECT_EQ(FDocument.OpenEventFile(EventFile(QStringLiteral("other.kme"), {})), std::nullopt);
+  EXPECT_EQ(FView.Calls,
+            (QStringList{QStringLiteral("Ask: Änderungen in keller.kme speichern?"),
+                         QStringLiteral("Error: Die Datei keller.kme konnte nicht gespeichert "
+                                        "werden.")}));
+  EXPECT_EQ(FDocument.Events().Count(), 2);
+  EXPECT_TRUE(FDocument.Modified());
+  TEvents onDisk;
+  ASSERT_EQ(ReadEventFile(fileName, onDisk), efOk);
+  EXPECT_EQ(onDisk.Count(), 1) << "the previous file is intact";
+}
+
+TEST_F(EventDocumentTest, SavingUntitledGoesThroughSaveAs) {
+  MakeModified();
+  FView.FileNames = {std::nullopt};
+  EXPECT_FALSE(FDocument.SaveEventFile());
+  ASSERT_EQ(FView.Dialogs.size(), 1u);
+  const TEventFileDialog &dialog = FView.Dialogs[0];
+  EXPECT_EQ(dialog.Kind, TEventFileDialog::fdSave);
+  EXPECT_EQ(dialog.Title, QStringLiteral("Ereignisse speichern unter"));
+  EXPECT_EQ(dialog.DefaultSuffix, QStringLiteral("kme"));
+  EXPECT_EQ(dialog.Filter, QStringLiteral("Klimo Zazaver-Ereignisse (*.kme);;Alle Dateien (*)"));
+  EXPECT_EQ(dialog.FileName, FDocument.EventFileName());
+  EXPECT_TRUE(FDocument.Untitled());
+  EXPECT_TRUE(FDocument.Modified());
+
+  FView.Calls.clear();
+  const QString fileName = Path(QStringLiteral("akku.kme"));
+  FView.FileNames = {fileName};
+  EXPECT_TRUE(FDocument.SaveEventFile());
+  EXPECT_EQ(FDocument.EventFileName(), fileName);
+  EXPECT_FALSE(FDocument.Untitled());
+  EXPECT_FALSE(FDocument.Modified());
+  EXPECT_EQ(FView.Calls, (QStringList{QStringLiteral("Dialog: Ereignisse speichern unter"),
+                                      QStringLiteral("Caption"), QStringLiteral("FileMenu"),
+                                      QStringLiteral("StatusBar")}));
+
+  // Titled now: saving again asks nothing.
+  FDocument.SetModified(true);
+  FView.Calls.clear();
+  EXPECT_TRUE(FDocument.SaveEventFile());
+  EXPECT_EQ(FView.Calls, (QStringList{QStringLiteral("FileMenu"), QStringLiteral("StatusBar")}));
+}
+
+TEST_F(EventDocumentTest, FailedSaveAsKeepsTheNewNameAndModified) {
+  MakeModified();
+  const QString fileName = Path(QStringLiteral("kein Ordner/akku.kme"));
+  FView.FileNames = {fileName};
+  EXPECT_FALSE(FDocument.SaveEventFileAs());
+  EXPECT_EQ(FView.Calls.last(),
+            QStringLiteral("Error: Die Datei akku.kme konnte nicht gespeichert werden."));
+  EXPECT_EQ(FDocument.EventFileName(), fileName);
+  EXPECT_FALSE(FDocument.Untitled());
+  EXPECT_TRUE(FDocument.Modified());
+}
+
+TEST_F(EventDocumentTest, SaveAndReopenGiveTheSameEventsWithCountsAtZero) {
+  TEvents &events = FDocument.Events();
+  AddEvent(events, Cellar);
+  AddEvent(events, {mqSwitch,
+                    QStringLiteral("Tür offen"),
+                    0,
+                    etBelow,
+                    {eaMessage, eaBeep, eaSwitchOutput, eaStartApplication},
+                    oaSwitchOff,
+                    QStringLiteral("/usr/local/bin/tür melden"),
+                    QStringLiteral("\"a b\" ÄÖÜ ß €")});
+  events[1].IncrementFireCount();
+  events[1].SetLastValue(1.0);
+  FDocument.SetModified(true);
+  const QString fileName = Path(QStringLiteral("haus.kme"));
+  FView.FileNames = {fileName};
+  ASSERT_TRUE(FDocument.SaveEventFileAs());
+
+  TScriptedView otherView;
+  TEventDocument reopened(otherView);
+  ASSERT_EQ(reopened.OpenEventFile(fileName), efOk);
+  EXPECT_TRUE(SameSettings(reopened.Events(), events));
+  EXPECT_EQ(reopened.Events()[1].Application(), QStringLiteral("/usr/local/bin/tür melden"));
+  EXPECT_EQ(reopened.Events()[1].FireCount(), 0);
+  EXPECT_FALSE(reopened.Events()[1].HasLastValue());
+}
+
+TEST_F(EventDocumentTest, NewEventFileAsksThenClears) {
+  const QString fileName = EventFile(QStringLiteral("keller.kme"), {Cellar});
+  ASSERT_EQ(FDocument.OpenEventFile(fileName), efOk);
+  FDocument.SetModified(true);
+  FView.Calls.clear();
+
+  FView.Answers = {TEventDocumentView::anCancel};
+  FDocument.NewEventFile();
+  EXPECT_EQ(FDocument.Events().Count(), 1);
+  EXPECT_EQ(FDocument.EventFileName(), fileName);
+
+  FView.Calls.clear();
+  FView.Answers = {TEventDocumentView::anNo};
+  FDocument.NewEventFile();
+  EXPECT_EQ(FDocument.Events().Count(), 0);
+  EXPECT_TRUE(FDocument.Untitled());
+  EXPECT_FALSE(FDocument.Modified());
+  EXPECT_EQ(FDocument.EventFileName(), TEventDocument::UntitledEventFileName());
+  EXPECT_EQ(FView.Calls, (QStringList{QStringLiteral("Ask: Änderungen in keller.kme speichern?"),
+                                      QStringLiteral("EventsReplaced"), QStringLiteral("Caption"),
+                                      QStringLiteral("FileMenu"), QStringLiteral("StatusBar")}));
+}
+
+TEST_F(EventDocumentTest, OpenDialogOpensTheChosenFile) {
+  FView.FileNames = {std::nullopt};
+  FDocument.OpenEventFileDialog();
+  EXPECT_EQ(FView.Calls, QStringList{QStringLiteral("Dialog: Ereignisse öffnen")});
+  ASSERT_EQ(FView.Dialogs.size(), 1u);
+  EXPECT_EQ(FView.Dialogs[0].Kind, TEventFileDialog::fdOpen);
+  EXPECT_EQ(FView.Dialogs[0].DefaultSuffix, QStringLiteral("kme"));
+  EXPECT_EQ(FView.Dialogs[0].Filter,
+            QStringLiteral("Klimo Zazaver-Ereignisse (*.kme);;Alle Dateien (*)"));
+
+  const QString fileName = EventFile(QStringLiteral("keller.kme"), {Cellar});
+  FView.FileNames = {fileName};
+  FDocument.OpenEventFileDialog();
+  EXPECT_EQ(FDocument.EventFileName(), fileName);
+  EXPECT_EQ(FDocument.Events().Count(), 1);
+}
+
+} // namespace
