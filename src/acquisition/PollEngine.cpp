@@ -1,1 +1,54 @@
 #include "acquisition/PollEngine.h"
+
+#include "device/Klimo.h"
+
+bool TPollEngine::PollDevice() {
+  bool ok = ReadAllValues();
+  if (!ok && TryHandshake())
+    ok = ReadAllValues();
+  return ok;
+}
+
+bool TPollEngine::ReadAllValues() {
+  // Whatever goes wrong (no reply, invalid sensor data, a port error) only fails this attempt;
+  // the caller decides on re-synchronising.
+  try {
+    FKlimo.SetPhase(kpStart);
+    FKlimo.SendPhase();
+    FKlimo.SendOutput(); // the wanted output state is re-sent on every poll
+    FKlimo.MeasureTemperature(8, 2, 2);
+    FKlimo.MeasureLightExposure(8, 2, 2);
+    FKlimo.MeasureVoltage(8, 2, 2);
+    FKlimo.MeasureResistance(8, 2, 2);
+    FKlimo.MeasureSwitch(5);
+    // The mean of the 3rd to 5th highest of 20: the loud moments, not the quiet ones.
+    FKlimo.MeasureNoiseExposure(20, 2, 15);
+    FKlimo.MeasureBatteryVoltage(5, 1, 1);
+    FKlimo.SetPhase(kpDone);
+    FKlimo.SendPhase();
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool TPollEngine::TryHandshake() {
+  try {
+    FKlimo.Handshake();
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+TMeasurement MeasurementFromDriver(const TKlimo &klimo, TDateTime time) {
+  TMeasurement measurement;
+  measurement.Time = time;
+  measurement.Temperature = klimo.Temperature();
+  measurement.LightExposure = klimo.LightExposure();
+  measurement.NoiseExposure = klimo.NoiseExposure();
+  measurement.Voltage = klimo.Voltage();
+  measurement.Resistance = klimo.Resistance();
+  measurement.SwitchOpen = klimo.SwitchOpen();
+  return measurement;
+}
