@@ -251,8 +251,8 @@ TEST_F(SimulatedBoxTest, StopsAnsweringAfterTheGivenCount) {
   EXPECT_EQ(box.Received(), 5U);
 }
 
-TEST_F(SimulatedBoxTest, FailingPollStaysSilentUntilTheNextHandshake) {
-  Options.FailPolls = {2};
+TEST_F(SimulatedBoxTest, FailingPollStaysSilentUntilTheNextHandshakeOrPoll) {
+  Options.FailPolls = {2, 4};
   TSimulatedBox box(Options, 0);
   EXPECT_TRUE(Send(box, 12).has_value()); // poll 1
   EXPECT_TRUE(Send(box, 22).has_value());
@@ -260,7 +260,10 @@ TEST_F(SimulatedBoxTest, FailingPollStaysSilentUntilTheNextHandshake) {
   EXPECT_FALSE(Send(box, 22).has_value());
   EXPECT_EQ(Send(box, 1), 0x20);
   EXPECT_TRUE(Send(box, 12).has_value()); // poll 3: the retry
-  EXPECT_EQ(box.Polls(), 3U);
+  EXPECT_TRUE(Send(box, 22).has_value());
+  EXPECT_FALSE(Send(box, 12).has_value()); // poll 4
+  EXPECT_TRUE(Send(box, 12).has_value());  // poll 5 answers without a handshake before it
+  EXPECT_EQ(box.Polls(), 5U);
 }
 
 TEST_F(SimulatedBoxTest, ScriptedBytesCycleOrHold) {

@@ -81,9 +81,9 @@ std::optional<std::uint8_t> TSimulatedBox::Reply(std::uint8_t command, double t)
     return FOptions.BadHandshake ? BadHandshakeReply : HandshakeReply;
   }
   if (command == cmdPhaseStart) {
+    // Each poll fails or not on its own, whatever the one before did.
     ++FPolls;
-    if (FOptions.FailPolls.contains(FPolls))
-      FFailing = true;
+    FFailing = FOptions.FailPolls.contains(FPolls);
   }
   if (FFailing)
     return std::nullopt;

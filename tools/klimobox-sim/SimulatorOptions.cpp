@@ -210,8 +210,9 @@ Optionen:
   --bad-handshake     auf den Handshake mit 0x21 statt 0x20 antworten
   --invalid-rate P    Anteil ungültiger Sensorbytes, 0 bis 1
   --fail-polls LISTE  diese Abfragen scheitern lassen, z. B. 2,3 (eine Abfrage beginnt mit
-                      Byte 12; bis zum nächsten Handshake bleibt der Klimobox stumm; jeder
-                      Versuch zählt, auch die Wiederholung nach dem Handshake)
+                      Byte 12; bis zum nächsten Handshake oder zur nächsten Abfrage bleibt
+                      der Klimobox stumm; jeder Versuch zählt, auch die Wiederholung nach
+                      dem Handshake)
   --baud N            jedes Byte so langsam wie die Leitung (10 Bit je Byte und Richtung)
   --log DATEI         jedes empfangene Befehlsbyte dezimal in eine Zeile schreiben
   --help              diesen Text zeigen

@@ -48,7 +48,8 @@ struct TSimulatorOptions {
   // Probability (0 to 1) that a sensor reading is replaced by a byte the program must reject.
   double InvalidRate = 0;
   // Numbers (from 1) of the polls that fail: a poll begins with phase byte 12; from there the box
-  // stays silent until the next handshake. Every attempt counts, a retry included.
+  // stays silent until the next handshake or the next poll. Every attempt counts, a retry
+  // included.
   std::set<std::uint64_t> FailPolls;
   // 0: answer at once; otherwise each byte takes 10 bit times each way at this rate.
   int Baud = 0;
