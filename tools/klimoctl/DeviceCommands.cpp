@@ -1,8 +1,153 @@
 #include "Commands.h"
+#include "DeviceArguments.h"
+#include "Json.h"
+#include "acquisition/PollEngine.h"
+#include "device/Klimo.h"
+#include "device/Serial.h"
+#include "support/DateTime.h"
 
+#include <chrono>
 #include <cstdio>
+#include <functional>
+#include <string>
+#include <thread>
 
-int RunPortsCommand(const QStringList &) { std::fputs("noch nicht verfügbar\n", stderr); return 2; }
-int RunPollCommand(const QStringList &) { std::fputs("noch nicht verfügbar\n", stderr); return 2; }
-int RunBeepCommand(const QStringList &) { std::fputs("noch nicht verfügbar\n", stderr); return 2; }
-int RunOutputCommand(const QStringList &) { std::fputs("noch nicht verfügbar\n", stderr); return 2; }
+namespace {
+
+// The same line the program writes to its log when a poll fails.
+const char PollFailedText[] = "Bei der Kommunikation mit dem Klimobox ist ein Fehler aufgetreten!";
+
+// The charge line goes on below this battery voltage, as in the program.
+constexpr double ChargeBelowVolts = 4.0;
+
+void PrintError(const QString &text) {
+  std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+  std::fflush(stderr);
+}
+
+std::optional<TDeviceArguments> Parse(TDeviceCommand command, const QStringList &args) {
+  const TParsedDeviceArguments parsed = ParseDeviceArguments(command, args);
+  if (!parsed.Ok()) {
+    PrintError(parsed.Error);
+    return std::nullopt;
+  }
+  return parsed.Arguments;
+}
+
+std::string MeasurementJson(const TMeasurement &measurement, double batteryVoltage) {
+  const QString time =
+      QDateTimeFromDateTime(measurement.Time).toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));
+  return "{\"time\":" + JsonString(time) +
+         ",\"temperature\":" + JsonNumber(measurement.Temperature) +
+         ",\"light\":" + JsonNumber(measurement.LightExposure) +
+         ",\"noise\":" + JsonNumber(measurement.NoiseExposure) +
+         ",\"voltage\":" + JsonNumber(measurement.Voltage) +
+         ",\"resistance\":" + JsonNumber(measurement.Resistance) +
+         ",\"switch\":" + (measurement.SwitchOpen ? "\"open\"" : "\"closed\"") +
+         ",\"battery\":" + JsonNumber(batteryVoltage) + "}";
+}
+
+// Connects to the port as the program does, runs the action and disconnects. A failure to
+// connect or of the action itself is exit status 2 with the driver's message.
+int WithConnection(int port, const std::function<int(TKlimo &)> &action) {
+  TKlimo klimo;
+  try {
+    klimo.SetPort(port);
+    klimo.Connect();
+  } catch (const EKlimoZazaver &error) {
+    PrintError(error.Message());
+    return 2;
+  }
+  int status = 0;
+  try {
+    status = action(klimo);
+  } catch (const EKlimoZazaver &error) {
+    PrintError(error.Message());
+    status = 2;
+  }
+  try {
+    klimo.Disconnect();
+  } catch (const EKlimoZazaver &error) {
+    PrintError(error.Message());
+    status = std::max(status, 1);
+  }
+  return status;
+}
+
+// One poll through the engine; prints the record or the failure line. True on success.
+bool PollOnce(TKlimo &klimo, TPollEngine &engine) {
+  if (!engine.PollDevice()) {
+    PrintError(QString::fromUtf8(PollFailedText));
+    return false;
+  }
+  const TMeasurement measurement = MeasurementFromDriver(klimo, NowDateTime());
+  const double battery = klimo.BatteryVoltage();
+  std::printf("%s\n", MeasurementJson(measurement, battery).c_str());
+  std::fflush(stdout);
+  // A long logging run must not let the battery run flat: the charge line follows the battery
+  // after each poll, as in the program.
+  klimo.SetCharging(battery < ChargeBelowVolts);
+  return true;
+}
+
+} // namespace
+
+int RunPortsCommand(const QStringList &args) {
+  if (!Parse(TDeviceCommand::Ports, args))
+    return 2;
+  try {
+    for (const TFreeComPort &port : FindFreeComPorts(1, 64))
+      std::printf("%s\n", port.Name().toUtf8().constData());
+  } catch (const EKlimoZazaver &error) {
+    PrintError(error.Message());
+    return 2;
+  }
+  return 0;
+}
+
+int RunPollCommand(const QStringList &args) {
+  const auto arguments = Parse(TDeviceCommand::Poll, args);
+  if (!arguments)
+    return 2;
+  return WithConnection(arguments->Port, [&](TKlimo &klimo) {
+    using TClock = std::chrono::steady_clock;
+    const std::chrono::seconds interval(arguments->Interval);
+    TPollEngine engine(klimo);
+    bool allSucceeded = true;
+    const TClock::time_point first = TClock::now();
+    TClock::time_point tick = first;
+    for (int poll = 0; poll < arguments->Count; ++poll) {
+      if (poll > 0) {
+        // Polls start on a fixed beat; a beat that falls inside a long poll is skipped, as the
+        // program's timer does.
+        tick += interval;
+        while (tick < TClock::now())
+          tick += interval;
+        std::this_thread::sleep_until(tick);
+      }
+      allSucceeded = PollOnce(klimo, engine) && allSucceeded;
+    }
+    return allSucceeded ? 0 : 1;
+  });
+}
+
+int RunBeepCommand(const QStringList &args) {
+  const auto arguments = Parse(TDeviceCommand::Beep, args);
+  if (!arguments)
+    return 2;
+  return WithConnection(arguments->Port, [](TKlimo &klimo) {
+    klimo.Beep();
+    return 0;
+  });
+}
+
+int RunOutputCommand(const QStringList &args) {
+  const auto arguments = Parse(TDeviceCommand::Output, args);
+  if (!arguments)
+    return 2;
+  return WithConnection(arguments->Port, [&](TKlimo &klimo) {
+    klimo.SetOutput(arguments->On);
+    klimo.SendOutput();
+    return 0;
+  });
+}

@@ -8,12 +8,17 @@
 
 namespace {
 
-const char Usage[] = "Aufruf: klimoctl <Befehl> [Optionen]\n"
-                     "  ports\n"
-                     "  poll --port N [--count K] [--interval S]\n"
-                     "  beep --port N\n"
-                     "  output on|off --port N\n"
-                     "  events DATEI\n";
+const char Usage[] =
+    "Aufruf: klimoctl <Befehl> [Optionen]\n"
+    "  ports                     freie Schnittstellen auflisten, eine je Zeile (COM1 bis COM64)\n"
+    "  poll --port N [--count K] [--interval S]\n"
+    "                            K Abfragen (Vorgabe 1) im Abstand von S Sekunden (1 bis 60,\n"
+    "                            Vorgabe 1); je Abfrage eine JSON-Zeile auf der Standardausgabe\n"
+    "  beep --port N             Signalton des Klimobox auslösen\n"
+    "  output on|off --port N    Ausgang des Klimobox ein- oder ausschalten\n"
+    "  events DATEI\n"
+    "Rückgabewert der Gerätebefehle: 0 Erfolg, 1 eine Abfrage ist fehlgeschlagen,\n"
+    "2 falsche Argumente oder keine Verbindung zum Klimobox.\n";
 
 } // namespace
 
@@ -25,6 +30,11 @@ int main(int argc, char **argv) {
       {QStringLiteral("beep"), RunBeepCommand},     {QStringLiteral("output"), RunOutputCommand},
       {QStringLiteral("events"), RunEventsCommand},
   };
+  if (!args.isEmpty() &&
+      (args.first() == QLatin1String("help") || args.first() == QLatin1String("--help"))) {
+    std::fputs(Usage, stdout);
+    return 0;
+  }
   if (args.isEmpty() || !commands.contains(args.first())) {
     std::fputs(Usage, stderr);
     return 2;

@@ -1,0 +1,124 @@
+#include "DeviceArguments.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ArgumentCase {
+  const char *Name;
+  TDeviceCommand Command;
+  QStringList Args;
+  QString Error; // empty: accepted
+  TDeviceArguments Expected = {};
+};
+
+class KlimoctlArgumentsTest : public testing::TestWithParam<ArgumentCase> {};
+
+TEST_P(KlimoctlArgumentsTest, ParsesOrNamesTheProblem) {
+  const ArgumentCase &row = GetParam();
+  const TParsedDeviceArguments parsed = ParseDeviceArguments(row.Command, row.Args);
+  EXPECT_EQ(parsed.Error.toStdString(), row.Error.toStdString());
+  if (row.Error.isEmpty()) {
+    EXPECT_EQ(parsed.Arguments.Port, row.Expected.Port);
+    EXPECT_EQ(parsed.Arguments.Count, row.Expected.Count);
+    EXPECT_EQ(parsed.Arguments.Interval, row.Expected.Interval);
+    EXPECT_EQ(parsed.Arguments.On, row.Expected.On);
+  }
+}
+
+const QString PortMissing = QStringLiteral("Die Option --port fehlt.");
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KlimoctlArgumentsTest,
+    testing::Values(
+        ArgumentCase{"PollDefaults", TDeviceCommand::Poll, {"--port", "3"}, {}, {3, 1, 1, false}},
+        ArgumentCase{"PollEverything",
+                     TDeviceCommand::Poll,
+                     {"--interval", "60", "--count=5", "--port=64"},
+                     {},
+                     {64, 5, 60, false}},
+        ArgumentCase{"PollPortMissing", TDeviceCommand::Poll, {"--count", "2"}, PortMissing},
+        ArgumentCase{"PortZero",
+                     TDeviceCommand::Poll,
+                     {"--port", "0"},
+                     "Ungültige Schnittstellennummer: 0 (erlaubt sind 1 bis 64)."},
+        ArgumentCase{"Port65",
+                     TDeviceCommand::Beep,
+                     {"--port", "65"},
+                     "Ungültige Schnittstellennummer: 65 (erlaubt sind 1 bis 64)."},
+        ArgumentCase{"PortNotANumber",
+                     TDeviceCommand::Poll,
+                     {"--port", "COM3"},
+                     "Ungültige Schnittstellennummer: COM3 (erlaubt sind 1 bis 64)."},
+        ArgumentCase{"PortWithSign",
+                     TDeviceCommand::Poll,
+                     {"--port", "+3"},
+                     "Ungültige Schnittstellennummer: +3 (erlaubt sind 1 bis 64)."},
+        ArgumentCase{"PortValueMissing",
+                     TDeviceCommand::Poll,
+                     {"--port"},
+                     "Die Option --port braucht einen Wert."},
+        ArgumentCase{"IntervalZero",
+                     TDeviceCommand::Poll,
+                     {"--port", "1", "--interval", "0"},
+                     "Ungültiges Intervall: 0 (erlaubt sind 1 bis 60 Sekunden)."},
+        ArgumentCase{"Interval61",
+                     TDeviceCommand::Poll,
+                     {"--port", "1", "--interval", "61"},
+                     "Ungültiges Intervall: 61 (erlaubt sind 1 bis 60 Sekunden)."},
+        ArgumentCase{"IntervalFraction",
+                     TDeviceCommand::Poll,
+                     {"--port", "1", "--interval", "1.5"},
+                     "Ungültiges Intervall: 1.5 (erlaubt sind 1 bis 60 Sekunden)."},
+        ArgumentCase{"CountZero",
+                     TDeviceCommand::Poll,
+                     {"--port", "1", "--count", "0"},
+                     "Ungültige Anzahl: 0 (erlaubt ist eine ganze Zahl ab 1)."},
+        ArgumentCase{"CountTooLarge",
+                     TDeviceCommand::Poll,
+                     {"--port", "1", "--count", "99999999999"},
+                     "Ungültige Anzahl: 99999999999 (erlaubt ist eine ganze Zahl ab 1)."},
+        ArgumentCase{"UnknownOption",
+                     TDeviceCommand::Poll,
+                     {"--port", "1", "--verbose"},
+                     "Unbekannte Option: --verbose"},
+        ArgumentCase{"OptionTwice",
+                     TDeviceCommand::Poll,
+                     {"--port", "1", "--port", "2"},
+                     "Die Option --port ist mehrfach angegeben."},
+        ArgumentCase{"StrayArgument",
+                     TDeviceCommand::Poll,
+                     {"--port", "1", "now"},
+                     "Unerwartetes Argument: now"},
+        ArgumentCase{"CountForBeep",
+                     TDeviceCommand::Beep,
+                     {"--port", "1", "--count", "2"},
+                     "Die Option --count gilt nicht für den Befehl beep."},
+        ArgumentCase{"BeepPortMissing", TDeviceCommand::Beep, {}, PortMissing},
+        ArgumentCase{
+            "OutputOn", TDeviceCommand::Output, {"on", "--port", "2"}, {}, {2, 1, 1, true}},
+        ArgumentCase{"OutputOffAfterPort",
+                     TDeviceCommand::Output,
+                     {"--port", "2", "off"},
+                     {},
+                     {2, 1, 1, false}},
+        ArgumentCase{"OutputStateMissing",
+                     TDeviceCommand::Output,
+                     {"--port", "2"},
+                     "Der Befehl output braucht on oder off."},
+        ArgumentCase{"OutputStateTwice",
+                     TDeviceCommand::Output,
+                     {"on", "off", "--port", "2"},
+                     "Unerwartetes Argument: off"},
+        ArgumentCase{"OutputStateMisspelt",
+                     TDeviceCommand::Output,
+                     {"an", "--port", "2"},
+                     "Unerwartetes Argument: an"},
+        ArgumentCase{"PortsTakesNothing", TDeviceCommand::Ports, {}, {}, {0, 1, 1, false}},
+        ArgumentCase{"PortsRefusesPort",
+                     TDeviceCommand::Ports,
+                     {"--port", "1"},
+                     "Die Option --port gilt nicht für den Befehl ports."}),
+    [](const testing::TestParamInfo<ArgumentCase> &info) { return std::string(info.param.Name); });
+
+} // namespace

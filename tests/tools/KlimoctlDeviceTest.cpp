@@ -1,0 +1,186 @@
+#include "klimobox-sim/KlimoboxSimulator.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// What one klimoctl run left behind.
+struct TRun {
+  int ExitCode = -1;
+  QStringList Out;
+  QString Err;
+};
+
+// klimoctl as a process against a simulated box that lives in this test, in a ports directory of
+// its own.
+class KlimoctlDeviceTest : public testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(Dir.isValid());
+    Options.Port = 11;
+    Options.PortsDir = Dir.path().toStdString();
+  }
+
+  TKlimoboxSimulator &StartSimulator() {
+    Simulator = std::make_unique<TKlimoboxSimulator>(Options);
+    Simulator->Start();
+    return *Simulator;
+  }
+
+  void Launch(QProcess &process, const QStringList &args) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("KLIMO_ZAZAVER_PORTS"), Dir.path());
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(KLIMOCTL_PATH), args);
+    ASSERT_TRUE(process.waitForStarted());
+  }
+
+  static TRun Finish(QProcess &process) {
+    TRun run;
+    EXPECT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << "klimoctl crashed";
+    run.ExitCode = process.exitCode();
+    run.Out = QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    run.Err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+  }
+
+  TRun Klimoctl(const QStringList &args) {
+    QProcess process;
+    Launch(process, args);
+    return Finish(process);
+  }
+
+  QTemporaryDir Dir;
+  TSimulatorOptions Options;
+  std::unique_ptr<TKlimoboxSimulator> Simulator;
+};
+
+const QString PollFailed =
+    QStringLiteral("Bei der Kommunikation mit dem Klimobox ist ein Fehler aufgetreten!\n");
+
+// One line, the keys in their fixed order, numbers in plain JSON form.
+const QRegularExpression MeasurementLine(QString::fromUtf8(
+    R"re(^\{"time":"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d","temperature":(-?[0-9.e+-]+),)re"
+    R"re("light":[0-9.e+-]+,"noise":[0-9.e+-]+,"voltage":[0-9.e+-]+,)re"
+    R"re("resistance":-?[0-9.e+-]+,"switch":"(open|closed)","battery":[0-9.e+-]+\}$)re"));
+
+TEST_F(KlimoctlDeviceTest, PollPrintsOneLinePerPoll) {
+  StartSimulator();
+  const TRun run = Klimoctl({"poll", "--port", "11", "--count", "3"});
+  EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+  EXPECT_TRUE(run.Err.isEmpty()) << run.Err.toStdString();
+  ASSERT_EQ(run.Out.size(), 3);
+  for (const QString &line : run.Out) {
+    const auto match = MeasurementLine.match(line);
+    ASSERT_TRUE(match.hasMatch()) << line.toStdString();
+    const double temperature = match.captured(1).toDouble();
+    EXPECT_TRUE(temperature > 15 && temperature < 27) << temperature;
+  }
+  // The handshake of the connection and three polls of 67 bytes.
+  EXPECT_EQ(Simulator->ReceivedCount(), 1U + 3U * 67U);
+}
+
+TEST_F(KlimoctlDeviceTest, ScriptedValuesComeOutExactly) {
+  Options.Script = TSimulatorScript::Parse("temperature 128\nlight 128\nnoise 20\nvoltage 51\n"
+                                           "resistance 255\nswitch 0\nbattery 36\n");
+  StartSimulator();
+  const TRun run = Klimoctl({"poll", "--port=11"});
+  ASSERT_EQ(run.Out.size(), 1);
+  const QString line = run.Out[0];
+  EXPECT_TRUE(line.contains(QString::fromUtf8(R"("noise":24,"voltage":0.8,"resistance":-1,)")))
+      << line.toStdString();
+  EXPECT_TRUE(line.contains(QString::fromUtf8(R"("switch":"closed","battery":4})")))
+      << line.toStdString();
+  EXPECT_TRUE(line.contains(QString::fromUtf8(R"("temperature":25.16)"))) << line.toStdString();
+}
+
+TEST_F(KlimoctlDeviceTest, BoxThatDoesNotAnswerCannotBeConnected) {
+  Options.StopAfter = 0;
+  StartSimulator();
+  const TRun run = Klimoctl({"poll", "--port", "11"});
+  EXPECT_EQ(run.ExitCode, 2);
+  EXPECT_EQ(run.Err, QStringLiteral("Der Klimobox antwortet nicht.\n"));
+  EXPECT_TRUE(run.Out.isEmpty());
+}
+
+TEST_F(KlimoctlDeviceTest, WrongHandshakeCannotBeConnected) {
+  Options.BadHandshake = true;
+  StartSimulator();
+  const TRun run = Klimoctl({"beep", "--port", "11"});
+  EXPECT_EQ(run.ExitCode, 2);
+  EXPECT_EQ(run.Err, QStringLiteral("Es konnte keine Verbindung zum Klimobox aufgebaut werden.\n"));
+}
+
+TEST_F(KlimoctlDeviceTest, MissingPortCannotBeOpened) {
+  const TRun run = Klimoctl({"output", "on", "--port", "11"});
+  EXPECT_EQ(run.ExitCode, 2);
+  EXPECT_EQ(run.Err, QStringLiteral("Die Schnittstelle konnte nicht geöffnet werden.\n"));
+}
+
+// The first poll needs both of its attempts (simulator polls 1 and 2 fail); the second succeeds.
+TEST_F(KlimoctlDeviceTest, FailedPollIsReportedAndTheRunGoesOn) {
+  Options.FailPolls = {1, 2};
+  StartSimulator();
+  const TRun run = Klimoctl({"poll", "--port", "11", "--count", "2"});
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_EQ(run.Err, PollFailed);
+  ASSERT_EQ(run.Out.size(), 1);
+  EXPECT_TRUE(MeasurementLine.match(run.Out[0]).hasMatch());
+}
+
+TEST_F(KlimoctlDeviceTest, UnpluggingDuringARunFailsThePollsWithoutACrash) {
+  StartSimulator();
+  QProcess process;
+  Launch(process, {"poll", "--port", "11", "--count", "3", "--interval", "1"});
+  ASSERT_TRUE(Simulator->WaitForCommands(1 + 67, 30s));
+  Simulator->Stop();
+  const TRun run = Finish(process);
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_GE(run.Out.size(), 1);
+  EXPECT_TRUE(run.Err.startsWith(PollFailed)) << run.Err.toStdString();
+}
+
+TEST_F(KlimoctlDeviceTest, BeepAndOutputReachTheBox) {
+  StartSimulator();
+  EXPECT_EQ(Klimoctl({"beep", "--port", "11"}).ExitCode, 0);
+  EXPECT_EQ(Simulator->Beeps(), 1);
+  EXPECT_EQ(Klimoctl({"output", "on", "--port", "11"}).ExitCode, 0);
+  EXPECT_TRUE(Simulator->OutputOn());
+  EXPECT_EQ(Klimoctl({"output", "off", "--port", "11"}).ExitCode, 0);
+  EXPECT_FALSE(Simulator->OutputOn());
+}
+
+TEST_F(KlimoctlDeviceTest, PortsListsTheSimulatedBox) {
+  StartSimulator();
+  const TRun run = Klimoctl({"ports"});
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_TRUE(run.Out.contains(QStringLiteral("COM11"))) << run.Out.join(' ').toStdString();
+  int previous = 0;
+  for (const QString &name : run.Out) {
+    ASSERT_TRUE(name.startsWith(QStringLiteral("COM"))) << name.toStdString();
+    const int number = name.mid(3).toInt();
+    EXPECT_GT(number, previous);
+    previous = number;
+  }
+  // A connected port is in use and not free.
+  Simulator->Stop();
+  EXPECT_FALSE(Klimoctl({"ports"}).Out.contains(QStringLiteral("COM11")));
+}
+
+TEST_F(KlimoctlDeviceTest, WrongArgumentsGiveOneLineAndStatusTwo) {
+  const TRun run = Klimoctl({"poll", "--port", "65"});
+  EXPECT_EQ(run.ExitCode, 2);
+  EXPECT_EQ(run.Err,
+            QStringLiteral("Ungültige Schnittstellennummer: 65 (erlaubt sind 1 bis 64).\n"));
+}
+
+} // namespace

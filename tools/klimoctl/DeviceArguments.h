@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// klimoctl's commands that talk to the box.
+enum class TDeviceCommand { Ports, Poll, Beep, Output };
+
+struct TDeviceArguments {
+  int Port = 0;     // 1 to 64
+  int Count = 1;    // poll: number of polls, at least 1
+  int Interval = 1; // poll: seconds from poll start to poll start, 1 to 60
+  bool On = false;  // output: on or off
+};
+
+// The outcome of parsing: the arguments, or one German line saying what is wrong.
+struct TParsedDeviceArguments {
+  TDeviceArguments Arguments;
+  QString Error; // empty when the arguments are fine
+
+  bool Ok() const { return Error.isEmpty(); }
+};
+
+// Parses the arguments after the command name. Options take their value as the next argument or
+// after "=" (--port 3, --port=3); each may be given once; numbers are plain decimal digits.
+TParsedDeviceArguments ParseDeviceArguments(TDeviceCommand command, const QStringList &args);
