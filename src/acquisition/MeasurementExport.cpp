@@ -1,1 +1,82 @@
 #include "acquisition/MeasurementExport.h"
+
+#include "support/Format.h"
+#include "support/MeasuredQuantity.h"
+#include "support/StringUtils.h"
+
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace {
+
+const QString TimePattern = QStringLiteral("hh:nn:ss");
+
+QString HeaderWithUnit(const QString &name, TMeasuredQuantity quantity) {
+  return name + QStringLiteral(" (") + QuantityUnit(quantity) + QStringLiteral(")");
+}
+
+QString ValueText(double value, const QLocale &locale) {
+  return FormatFloat(QStringLiteral("0.0"), value, locale);
+}
+
+} // namespace
+
+QStringList MeasurementHeaderTexts() {
+  return {QStringLiteral("Zeitpunkt"),
+          HeaderWithUnit(QStringLiteral("Temperatur"), mqTemperature),
+          HeaderWithUnit(QStringLiteral("Licht"), mqLightExposure),
+          HeaderWithUnit(QStringLiteral("Lärm"), mqNoiseExposure),
+          HeaderWithUnit(QStringLiteral("Spannung"), mqVoltage),
+          HeaderWithUnit(QStringLiteral("Widerstand"), mqResistance),
+          QStringLiteral("Schalter")};
+}
+
+QList<int> MeasurementColumnPositions(const QLocale &locale) {
+  const QStringList headers = MeasurementHeaderTexts();
+  const auto timeWidth = FormatTime(TimePattern, 0, locale).size();
+  QList<int> positions{1, static_cast<int>(std::max(headers[0].size(), timeWidth)) + 4};
+  for (qsizetype i = 1; i + 1 < headers.size(); ++i)
+    positions << positions[i] + static_cast<int>(headers[i].size()) + 3;
+  return positions;
+}
+
+QStringList MeasurementTexts(const TMeasurement &measurement, const QLocale &locale) {
+  const QString open = QStringLiteral("offen");
+  return {FormatTime(TimePattern, measurement.Time, locale),
+          ValueText(measurement.Temperature, locale),
+          ValueText(measurement.LightExposure, locale),
+          ValueText(measurement.NoiseExposure, locale),
+          ValueText(measurement.Voltage, locale),
+          measurement.Resistance < 0 ? open : ValueText(measurement.Resistance, locale),
+          measurement.SwitchOpen ? open : QStringLiteral("geschlossen")};
+}
+
+QStringList MeasurementFileLines(const TMeasurements &measurements, const QLocale &locale) {
+  const QList<int> positions = MeasurementColumnPositions(locale);
+  QStringList lines{PadColumns(MeasurementHeaderTexts(), positions)};
+  for (const TMeasurement &measurement : measurements)
+    lines << PadColumns(MeasurementTexts(measurement, locale), positions);
+  return lines;
+}
+
+bool WriteMeasurementFile(const QString &fileName, const TMeasurements &measurements,
+                          const QLocale &locale) {
+  QString text;
+  for (const QString &line : MeasurementFileLines(measurements, locale))
+    text += line + QStringLiteral("\r\n");
+  const QByteArray bytes = text.toLocal8Bit();
+  QSaveFile file(fileName);
+  if (!file.open(QIODevice::WriteOnly))
+    return false;
+  if (file.write(bytes) != bytes.size()) {
+    file.cancelWriting();
+    return false;
+  }
+  return file.commit();
+}
+
+QString MeasurementFileSaveErrorText(const QString &fileName) {
+  return QStringLiteral("Die Datei ") + ExtractFileName(fileName) +
+         QStringLiteral(" konnte nicht gespeichert werden.");
+}
