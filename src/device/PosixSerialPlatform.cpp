@@ -48,6 +48,13 @@ bool HasHardware(int fd) {
   return ::ioctl(fd, TIOCMGET, &lines) == 0 || errno != EIO;
 }
 
+// Another open of the tty asked for exclusive use (a user other than root could not even have
+// opened it).
+bool IsExclusive(int fd) {
+  int exclusive = 0;
+  return ::ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0;
+}
+
 // Modem line requests of a device without modem lines (a pseudo-terminal) answer ENOTTY: the
 // lines simply do not exist there, which is no failure.
 int ChangeModemLines(int fd, int bits, bool on) {
@@ -69,15 +76,20 @@ TSerialOpenResult TPosixSerialPlatform::Open(const std::string &devicePath) {
   const int fd = ::open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0)
     return {InvalidHandle, errno};
-  // The lock comes first: TIOCEXCL does not keep root out, the lock does. Taking it before
-  // TIOCEXCL also leaves the tty of another program untouched when we back off.
+  // TIOCEXCL keeps other users out but not root; the lock and the look at the exclusive flag
+  // keep root out too. The lock comes first so that we never touch the flag of a tty that
+  // another program holds.
   int error = 0;
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
-    error = errno;
-  else if (::ioctl(fd, TIOCEXCL) != 0)
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    error = errno; // EWOULDBLOCK: locked by someone else
+  } else if (IsExclusive(fd)) {
+    error = EBUSY;
+  } else if (::ioctl(fd, TIOCEXCL) != 0) {
     error = errno; // ENOTTY: not a terminal at all
-  else if (!HasHardware(fd))
+  } else if (!HasHardware(fd)) {
+    ::ioctl(fd, TIOCNXCL);
     error = ENODEV;
+  }
   if (error != 0) {
     ::close(fd);
     return {InvalidHandle, error};
@@ -88,6 +100,9 @@ TSerialOpenResult TPosixSerialPlatform::Open(const std::string &devicePath) {
 }
 
 int TPosixSerialPlatform::Close(THandle handle) {
+  // A pseudo-terminal keeps its exclusive flag after the last close for as long as its master
+  // lives; left set, it would lock every later open by a normal user out.
+  ::ioctl(handle, TIOCNXCL);
   // Linux releases the descriptor even when close() is interrupted, so EINTR is no failure.
   if (::close(handle) != 0 && errno != EINTR)
     return errno;

@@ -1,0 +1,56 @@
+#include "PtyPorts.h"
+
+#include "device/Serial.h"
+
+#include <fcntl.h>
+#include <stdexcept>
+#include <sys/file.h>
+#include <unistd.h>
+
+TPtyPorts::TPtyPorts()
+    : FSavedVariable(qgetenv(ComPortsDirectoryVariable)),
+      FHadVariable(qEnvironmentVariableIsSet(ComPortsDirectoryVariable)) {
+  if (!FDirectory.isValid())
+    throw std::runtime_error("no temporary directory");
+  qputenv(ComPortsDirectoryVariable, FDirectory.path().toLocal8Bit());
+}
+
+TPtyPorts::~TPtyPorts() {
+  for (const auto &[number, pty] : FPorts)
+    ::close(pty.Master);
+  if (FHadVariable)
+    qputenv(ComPortsDirectoryVariable, FSavedVariable);
+  else
+    qunsetenv(ComPortsDirectoryVariable);
+}
+
+int TPtyPorts::Add(int number) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
+    throw std::runtime_error("no pseudo-terminal");
+  std::string slave = ::ptsname(master);
+  if (::symlink(slave.c_str(), EntryPath(number).c_str()) != 0)
+    throw std::runtime_error("no symlink");
+  FPorts[number] = {master, slave};
+  return master;
+}
+
+void TPtyPorts::Remove(int number) {
+  ::unlink(EntryPath(number).c_str());
+  ::close(FPorts.at(number).Master);
+  FPorts.erase(number);
+}
+
+std::string TPtyPorts::EntryPath(int number) const {
+  return FDirectory.path().toStdString() + "/COM" + std::to_string(number);
+}
+
+std::string TPtyPorts::SlavePath(int number) const { return FPorts.at(number).Slave; }
+
+TPortHolder::TPortHolder(const std::string &path)
+    : FDescriptor(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)) {
+  if (FDescriptor < 0 || ::flock(FDescriptor, LOCK_EX | LOCK_NB) != 0)
+    throw std::runtime_error("cannot hold " + path);
+}
+
+TPortHolder::~TPortHolder() { ::close(FDescriptor); }
