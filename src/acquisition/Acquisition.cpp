@@ -1,0 +1,207 @@
+#include "acquisition/Acquisition.h"
+
+#include "acquisition/Job.h"
+#include "acquisition/PollEngine.h"
+#include "device/Klimo.h"
+#include "device/Serial.h"
+#include "support/Format.h"
+
+namespace {
+const char PollFailedText[] = "Bei der Kommunikation mit dem Klimobox ist ein Fehler aufgetreten!";
+} // namespace
+
+TAcquisition::TAcquisition(TAcquisitionView &view, QObject *parent)
+    : TAcquisition(view, nullptr, parent) {}
+
+TAcquisition::TAcquisition(TAcquisitionView &view, std::shared_ptr<TSerialPlatform> platform,
+                           QObject *parent)
+    : QObject(parent), FView(view), FPlatform(std::move(platform)) {
+  Init();
+}
+
+void TAcquisition::Init() {
+  FFreePorts = FPlatform ? std::make_unique<TFreeComPorts>(FPlatform)
+                         : std::make_unique<TFreeComPorts>();
+  FFreePorts->SetLastPort(LastPortNumber);
+  FFreePorts->OnChange = [this](TFreeComPorts &) {
+    FView.FillPortCombo();
+    FView.UpdateConnectionControls();
+  };
+  FFreePorts->Refresh();
+
+  FKlimo = FPlatform ? std::make_unique<TKlimo>(FPlatform) : std::make_unique<TKlimo>();
+  FPollEngine = std::make_unique<TPollEngine>(*FKlimo);
+
+  FJob = std::make_unique<TJob>();
+  FJob->SetOnExecute([this](TJob &, void *, int &result, bool &) {
+    result = FPollEngine->PollDevice() ? 0 : 1;
+  });
+  FJob->SetOnFinished([this](TJob &, int result) { PollJobFinished(result); });
+  FJob->SetPriority(QThread::HighPriority);
+
+  FPollTimer.setInterval(2000);
+  connect(&FPollTimer, &QTimer::timeout, this, &TAcquisition::PollTimerTick);
+}
+
+TAcquisition::~TAcquisition() {
+  FPollTimer.stop();
+  // The job runner waits for a running poll itself; the free-port monitor is joined by its
+  // owner. Both go before the driver they use.
+  FJob.reset();
+  FFreePorts.reset();
+}
+
+void TAcquisition::Connect(int port) {
+  if (port <= 0 || FConnectionState != csDisconnected)
+    return;
+  FConnectionState = csConnecting;
+  FView.UpdateConnectionControls();
+  FFreePorts->SetActive(false);
+
+  try {
+    FKlimo->SetPort(port);
+    FKlimo->Connect();
+    FConnectionState = csConnected;
+  } catch (const ECouldNotOpenPort &) {
+    if (FFreePorts->Refresh())
+      FView.FillPortCombo();
+    FView.ShowError(QStringLiteral("Die angegebene Schnittstelle konnte nicht geöffnet werden."));
+  } catch (const ENoResponse &) {
+    FView.ShowError(QStringLiteral("Der Klimobox antwortet nicht."));
+  } catch (const std::exception &) {
+    FView.ShowError(QStringLiteral("Es konnte keine Verbindung zum Klimobox aufgebaut werden."));
+  }
+
+  if (FConnectionState == csConnected) {
+    FMeasurements.Clear();
+    FView.UpdateFileMenu();
+    FView.ResetFireCounts();
+    FView.UpdateChart();
+    ApplyPollInterval();
+    FPollTimer.start();
+    FView.AdvanceTrayAnimation();
+    FFirstPollAfterConnect = true;
+    // Fills the driver's cache so the page shows values at once; nothing is stored, the first
+    // record comes from the job started below.
+    FPollEngine->PollDevice();
+    UpdateCharging();
+    FView.UpdateLatestValues();
+    FView.UpdateStatusBar();
+    FJob->Start();
+    FView.Log(LogColorInfo, QStringLiteral("Es wurde eine Verbindung zum Klimobox aufgebaut."));
+  } else {
+    FConnectionState = csDisconnected;
+  }
+  FView.UpdateConnectionControls();
+  UpdatePortZazavering();
+}
+
+void TAcquisition::Disconnect() {
+  if (FConnectionState != csConnected)
+    return;
+  FConnectionState = csDisconnecting;
+  FView.UpdateConnectionControls();
+  WaitForPoll();
+
+  try {
+    FKlimo->Disconnect();
+    FConnectionState = csDisconnected;
+  } catch (const std::exception &) {
+    FView.ShowError(QStringLiteral("Die Verbindung zum Klimobox konnte nicht getrennt werden."));
+    FConnectionState = csConnected;
+  }
+
+  if (FConnectionState == csDisconnected) {
+    FPollTimer.stop();
+    FView.ShowTrayIdleIcon();
+    UpdatePortZazavering();
+    FView.UpdateConnectionControls();
+    FView.UpdateLatestValues();
+    FView.UpdateStatusBar();
+    FView.Log(LogColorInfo, QStringLiteral("Die Verbindung zum Klimobox wurde getrennt."));
+  } else {
+    FView.UpdateConnectionControls();
+  }
+  UpdatePortZazavering();
+}
+
+void TAcquisition::ApplyPollInterval() {
+  if (const auto seconds = FView.SelectedPollInterval())
+    FPollTimer.setInterval(*seconds * 1000);
+}
+
+void TAcquisition::UpdatePortZazavering() {
+  FFreePorts->SetActive(FView.PortMonitoringWanted() && !FKlimo->Connected());
+}
+
+void TAcquisition::WaitForPoll() {
+  if (FJob->Running())
+    FJob->WaitFor(false);
+}
+
+void TAcquisition::PollTimerTick() {
+  if (!FJob->Running() && FConnectionState == csConnected)
+    FJob->Start();
+}
+
+void TAcquisition::PollJobFinished(int result) {
+  if (result != 0) {
+    FView.Log(LogColorError, QString::fromUtf8(PollFailedText));
+    return;
+  }
+  StoreMeasurement();
+  FView.UpdateFileMenu();
+  FView.UpdateLatestValues();
+  UpdateCharging();
+  FView.UpdateStatusBar();
+  FView.UpdateChartAfterPoll();
+  FView.EvaluateEvents();
+  FView.AdvanceTrayAnimation();
+  FFirstPollAfterConnect = false;
+}
+
+void TAcquisition::StoreMeasurement() {
+  FMeasurements.Add(MeasurementFromDriver(*FKlimo, NowDateTime()));
+}
+
+void TAcquisition::UpdateCharging() {
+  if (FKlimo->Connected() && FKlimo->ValidValues().Contains(kvBatteryVoltage))
+    FKlimo->SetCharging(FKlimo->BatteryVoltage() < 4.0);
+}
+
+TAcquisition::TLatestValueTexts TAcquisition::LatestValueTexts() const {
+  const TKlimo &klimo = *FKlimo;
+  const bool connected = klimo.Connected();
+  const TKlimoValues valid = connected ? klimo.ValidValues() : TKlimoValues();
+  const QString unknown = QStringLiteral("unbekannt");
+  const auto number = [&](TKlimoValue value, double (TKlimo::*getter)() const) {
+    return valid.Contains(value) ? FormatFloat(1, (klimo.*getter)()) : unknown;
+  };
+
+  TLatestValueTexts texts;
+  texts.Temperature = number(kvTemperature, &TKlimo::Temperature);
+  texts.LightExposure = number(kvLightExposure, &TKlimo::LightExposure);
+  texts.NoiseExposure = number(kvNoiseExposure, &TKlimo::NoiseExposure);
+  texts.Voltage = number(kvVoltage, &TKlimo::Voltage);
+  texts.Resistance = !valid.Contains(kvResistance) ? unknown
+                     : klimo.Resistance() < 0      ? QStringLiteral("offen")
+                                                   : FormatFloat(1, klimo.Resistance());
+  texts.Switch = !valid.Contains(kvSwitch) ? unknown
+                 : klimo.SwitchOpen()      ? QStringLiteral("offen")
+                                           : QStringLiteral("geschlossen");
+  texts.Count = QString::number(FMeasurements.Count());
+  return texts;
+}
+
+TStatusTexts StatusTexts(const TKlimo &klimo) {
+  const bool connected = klimo.Connected();
+  const auto yesNo = [](bool value) { return value ? QStringLiteral("ja") : QStringLiteral("nein"); };
+  TStatusTexts texts;
+  texts.Connected = QStringLiteral("Verbunden: ") + yesNo(connected);
+  texts.Battery = connected && klimo.ValidValues().Contains(kvBatteryVoltage)
+                      ? QStringLiteral("Batteriesp.: ") + FormatFloat(1, klimo.BatteryVoltage()) +
+                            QStringLiteral("V")
+                      : QStringLiteral("Batteriesp.: unbek.");
+  texts.Charging = QStringLiteral("Laden: ") + yesNo(connected && klimo.Charging());
+  return texts;
+}

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "acquisition/MeasurementStore.h"
+#include "support/LogColor.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+
+class TFreeComPorts;
+class TJob;
+class TKlimo;
+class TPollEngine;
+class TSerialPlatform;
+
+enum TConnectionState { csDisconnected = 0, csConnecting = 1, csConnected = 2, csDisconnecting = 3 };
+
+// What the acquisition needs from the one who shows it: the main window, or klimoctl's watch
+// command. Every call comes on the main thread, at the moment its name says; the default
+// implementations do nothing, so a view without a chart or a tray simply leaves them out.
+class TAcquisitionView {
+public:
+  virtual ~TAcquisitionView() = default;
+
+  virtual void Log(TColor color, const QString &text) = 0;
+  // A modal error box with one OK button.
+  virtual void ShowError(const QString &text) = 0;
+  // The seconds of the selected interval entry, if one is selected.
+  virtual std::optional<int> SelectedPollInterval() const = 0;
+  // Port monitoring runs only while this holds (window visible, device page active) and no
+  // connection exists.
+  virtual bool PortMonitoringWanted() const { return false; }
+
+  virtual void UpdateConnectionControls() {}
+  // The free-port list changed: refill the port list, keeping the selected port.
+  virtual void FillPortCombo() {}
+  virtual void UpdateFileMenu() {}
+  virtual void UpdateLatestValues() {}
+  virtual void UpdateStatusBar() {}
+  virtual void ResetFireCounts() {}
+  virtual void UpdateChart() {}
+  virtual void UpdateChartAfterPoll() {}
+  virtual void EvaluateEvents() {}
+  virtual void AdvanceTrayAnimation() {}
+  virtual void ShowTrayIdleIcon() {}
+};
+
+// Connection handling, the poll timer, the job runner and the measurement store of the program:
+// everything of the device page and the polling cycle that is not a widget.
+class TAcquisition : public QObject {
+  Q_OBJECT
+public:
+  // The highest port number the program offers.
+  static constexpr int LastPortNumber = 64;
+
+  explicit TAcquisition(TAcquisitionView &view, QObject *parent = nullptr);
+  // For tests: the serial platform beneath the driver and the port scans.
+  TAcquisition(TAcquisitionView &view, std::shared_ptr<TSerialPlatform> platform,
+               QObject *parent = nullptr);
+  // Waits for a running poll and stops the worker threads before the driver goes.
+  ~TAcquisition() override;
+
+  TConnectionState ConnectionState() const { return FConnectionState; }
+  bool FirstPollAfterConnect() const { return FFirstPollAfterConnect; }
+  TKlimo &Klimo() { return *FKlimo; }
+  const TKlimo &Klimo() const { return *FKlimo; }
+  TFreeComPorts &FreePorts() { return *FFreePorts; }
+  TJob &Job() { return *FJob; }
+  const TMeasurements &Measurements() const { return FMeasurements; }
+  const QTimer &PollTimer() const { return FPollTimer; }
+
+  // Does nothing unless disconnected and port > 0.
+  void Connect(int port);
+  // Does nothing unless connected.
+  void Disconnect();
+  void ApplyPollInterval();
+  // Turns the free-port monitor on exactly when the view wants it and no connection exists.
+  void UpdatePortZazavering();
+  // Waits for a running poll, dropping its result: the driver is free afterwards.
+  void WaitForPoll();
+
+  // The poll timer's work; public so tests can drive it without waiting for the timer.
+  void PollTimerTick();
+
+  // The texts of the device page's value fields.
+  struct TLatestValueTexts {
+    QString Temperature, LightExposure, NoiseExposure, Voltage, Resistance, Switch, Count;
+  };
+  TLatestValueTexts LatestValueTexts() const;
+
+private:
+  void Init();
+  void PollJobFinished(int result);
+  void StoreMeasurement();
+  void UpdateCharging();
+
+  TAcquisitionView &FView;
+  std::shared_ptr<TSerialPlatform> FPlatform;
+  TConnectionState FConnectionState = csDisconnected;
+  bool FFirstPollAfterConnect = false;
+  TMeasurements FMeasurements;
+  QTimer FPollTimer;
+  // Destroyed in reverse order: the job runner (whose worker uses the driver) before the driver.
+  std::unique_ptr<TKlimo> FKlimo;
+  std::unique_ptr<TPollEngine> FPollEngine;
+  std::unique_ptr<TFreeComPorts> FFreePorts;
+  std::unique_ptr<TJob> FJob;
+};
+
+// The status bar's texts that come from the driver.
+struct TStatusTexts {
+  QString Connected, Battery, Charging;
+};
+TStatusTexts StatusTexts(const TKlimo &klimo);

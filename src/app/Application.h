@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QApplication>
+
+#include <functional>
+
+// The application object. No exception ever crosses Qt's event loop: one that escapes any
+// handler is passed to the critical-error handler (the main window logs it in red) and the
+// program runs on.
+class TApplication : public QApplication {
+  Q_OBJECT
+public:
+  TApplication(int &argc, char **argv);
+
+  bool notify(QObject *receiver, QEvent *event) override;
+
+  // Receives the message of every escaped exception.
+  static void SetCriticalErrorHandler(std::function<void(const QString &message)> handler);
+};
+
+// The log line for an escaped exception: "Es ist ein kritischer Fehler aufgetreten: "message"".
+QString CriticalErrorText(const QString &message);

@@ -1,0 +1,292 @@
+#include "app/MainForm.h"
+
+#include "app/AppIcons.h"
+#include "app/Application.h"
+#include "app/DevicePage.h"
+#include "app/Hints.h"
+#include "app/Layout.h"
+#include "app/LogFormat.h"
+#include "app/Logger.h"
+#include "device/Klimo.h"
+#include "device/Serial.h"
+#include "support/SpecialFolder.h"
+
+#include <QAbstractItemView>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+const char DefaultStatusText[] = "Drücken Sie F1, um die Hilfe zu öffnen.";
+
+// Status bar panel widths on a classic desktop font; a wider font gets the room its text needs.
+constexpr std::array<int, 6> PanelWidths = {0, 84, 97, 61, 77, 20};
+} // namespace
+
+TMainForm::TMainForm(const TStartOptions &options, std::shared_ptr<TSerialPlatform> platform) {
+  setWindowIcon(AppIcon(QStringLiteral("MAINICON")));
+  BuildMenu();
+  BuildPages();
+  BuildStatusBar();
+  TApplication::SetCriticalErrorHandler(
+      [this](const QString &message) { Log(LogColorError, CriticalErrorText(message)); });
+
+  FEventFileName = PersonalFolder() + QStringLiteral("/Unbekannt.kme");
+  UpdateCaption();
+
+  FAcquisition = std::make_unique<TAcquisition>(*this, std::move(platform));
+  UpdateStatusBar();
+
+  FillPortCombo(options.ComPort.value_or(0));
+  FillIntervalCombo(options.PollInterval);
+
+  UpdateFileMenu();
+  UpdateConnectionControls();
+  UpdateLatestValues();
+  FAcquisition->ApplyPollInterval();
+
+  Log(LogColorInfo, QStringLiteral("Klimo Zazaver wurde gestartet."));
+
+  // The size: the initial client width, and the height at which the value group ends one page
+  // margin above the bottom of its page. It is also the smallest size.
+  adjustSize();
+  const QSize initial(std::max({InitialClientWidth, minimumSizeHint().width(),
+                                statusBar()->sizeHint().width()}),
+                      sizeHint().height());
+  resize(initial);
+  setMinimumSize(initial);
+
+  if (!options.Hidden)
+    ShowMainWindow();
+  if (options.Connect)
+    Connect();
+  FAcquisition->UpdatePortZazavering();
+}
+
+TMainForm::~TMainForm() {
+  TApplication::SetCriticalErrorHandler(nullptr);
+  FAcquisition->Disconnect();
+  FAcquisition.reset();
+}
+
+void TMainForm::BuildMenu() {
+  QMenu *file = menuBar()->addMenu(QStringLiteral("&Datei"));
+  FExitAction = file->addAction(QStringLiteral("&Beenden"), this, &QWidget::close);
+  SetHint(FExitAction, QStringLiteral("Beendet Klimo Zazaver."));
+}
+
+void TMainForm::BuildPages() {
+  auto *central = new QWidget(this);
+  auto *layout = new QVBoxLayout(central);
+  layout->setContentsMargins(WindowMargin, WindowMargin, WindowMargin, WindowMargin);
+  FPages = new QTabWidget(central);
+  layout->addWidget(FPages);
+  setCentralWidget(central);
+
+  FDevicePage = new TDevicePage(FPages);
+  FPages->addTab(FDevicePage, QStringLiteral("Klimobox"));
+  FPages->addTab(new QWidget(FPages), QStringLiteral("Diagramm"));
+  FPages->addTab(new QWidget(FPages), QStringLiteral("Ereignisse"));
+
+  auto *logPage = new QWidget(FPages);
+  auto *logLayout = new QVBoxLayout(logPage);
+  logLayout->setContentsMargins(PageMargin, PageMargin, PageMargin, PageMargin);
+  FLogger = new TLogger(logPage);
+  FLogger->MaxLines = 1000;
+  SetHint(FLogger, QStringLiteral("Meldungen|Zeigt die ausgegebenen Meldungen an."));
+  logLayout->addWidget(FLogger);
+  FPages->addTab(logPage, QStringLiteral("Meldungen"));
+
+  connect(FPages, &QTabWidget::currentChanged, this, &TMainForm::PageChanged);
+  connect(FDevicePage->PortCombo, &QComboBox::currentIndexChanged, this,
+          &TMainForm::UpdateConnectionControls);
+  connect(FDevicePage->ConnectButton, &QPushButton::clicked, this, &TMainForm::Connect);
+  connect(FDevicePage->DisconnectButton, &QPushButton::clicked, this, &TMainForm::Disconnect);
+  connect(FDevicePage->IntervalCombo, &QComboBox::currentIndexChanged, this, [this] {
+    if (FAcquisition && FAcquisition->ConnectionState() == csConnected)
+      FAcquisition->ApplyPollInterval();
+  });
+}
+
+void TMainForm::BuildStatusBar() {
+  QStatusBar *bar = statusBar();
+  bar->setSizeGripEnabled(false);
+  SetHint(bar, QStringLiteral("Hilfstexte und Anwendungszustand|Zeigt Hilfstexte und den Zustand "
+                              "der Anwendung an."));
+  const QStringList widest = {QString(), QStringLiteral("Verbunden: nein"),
+                              QStringLiteral("Batteriesp.: unbek."), QStringLiteral("Laden: nein"),
+                              QStringLiteral("Geändert: nein"), QString()};
+  for (std::size_t i = 0; i < FStatusPanels.size(); ++i) {
+    auto *panel = new QLabel(bar);
+    panel->setFrameShape(QFrame::Panel);
+    panel->setFrameShadow(QFrame::Sunken);
+    if (i == 0) {
+      panel->setText(QString::fromUtf8(DefaultStatusText));
+      // Room for the default text, so the initial window never cuts it.
+      panel->setMinimumWidth(panel->fontMetrics().horizontalAdvance(panel->text()) + 12);
+      bar->addWidget(panel, 1);
+    } else {
+      const int textWidth = panel->fontMetrics().horizontalAdvance(widest.at(static_cast<int>(i)));
+      panel->setFixedWidth(std::max(PanelWidths[i], textWidth + 12));
+      bar->addPermanentWidget(panel);
+    }
+    FStatusPanels[i] = panel;
+  }
+}
+
+void TMainForm::FillIntervalCombo(std::optional<int> pollInterval) {
+  const TIntervalList list = BuildIntervalList(pollInterval);
+  QComboBox *combo = FDevicePage->IntervalCombo;
+  const QSignalBlocker blocker(combo);
+  combo->clear();
+  for (const TIntervalEntry &entry : list.Entries)
+    combo->addItem(entry.Text, entry.Seconds);
+  combo->setCurrentIndex(list.Selected);
+}
+
+void TMainForm::FillPortCombo(int preferred) {
+  QComboBox *combo = FDevicePage->PortCombo;
+  if (preferred <= 0)
+    preferred = combo->currentIndex() >= 0 ? combo->currentData().toInt() : -1;
+  if (combo->view() && combo->view()->isVisible()) {
+    combo->hidePopup();
+    setFocus();
+  }
+  {
+    const QSignalBlocker blocker(combo);
+    combo->clear();
+    const TFreeComPorts &ports = FAcquisition->FreePorts();
+    for (int i = 0; i < ports.Count(); ++i)
+      combo->addItem(ComPortName(ports.Items(i).Number()), ports.Items(i).Number());
+    if (combo->count() > 0) {
+      const int index = preferred == -1 ? 0 : combo->findData(preferred);
+      combo->setCurrentIndex(index < 0 ? 0 : index);
+    }
+  }
+  UpdateConnectionControls();
+}
+
+void TMainForm::Connect() {
+  QComboBox *combo = FDevicePage->PortCombo;
+  if (combo->currentIndex() < 0)
+    return;
+  FAcquisition->Connect(combo->currentData().toInt());
+}
+
+void TMainForm::Disconnect() { FAcquisition->Disconnect(); }
+
+void TMainForm::ShowMainWindow() {
+  show();
+  raise();
+  activateWindow();
+}
+
+void TMainForm::Log(TColor color, const QString &text) {
+  FLogger->TextColor = color;
+  FLogger->TextBold = true;
+  FLogger->Write(LogTimeStamp(QDateTime::currentDateTime()));
+  FLogger->TextBold = false;
+  FLogger->WriteLn(text);
+}
+
+QMessageBox::StandardButton TMainForm::MessageDialog(const QString &text, TMsgDlgType type,
+                                                     QMessageBox::StandardButtons buttons) {
+  SetModalState(true);
+  const auto result = ShowMessageDialog(this, text, type, buttons);
+  SetModalState(false);
+  return result;
+}
+
+void TMainForm::SetModalState(bool modal) { FModalState = modal; }
+
+void TMainForm::ShowError(const QString &text) { MessageDialog(text, mtError, QMessageBox::Ok); }
+
+std::optional<int> TMainForm::SelectedPollInterval() const {
+  const QComboBox *combo = FDevicePage->IntervalCombo;
+  if (combo->currentIndex() < 0)
+    return std::nullopt;
+  return combo->currentData().toInt();
+}
+
+bool TMainForm::PortMonitoringWanted() const {
+  return isVisible() && FPages->currentWidget() == FDevicePage;
+}
+
+void TMainForm::UpdateConnectionControls() {
+  if (!FAcquisition)
+    return;
+  const TConnectionState state = FAcquisition->ConnectionState();
+  FDevicePage->PortCombo->setEnabled(state == csDisconnected);
+  FDevicePage->ConnectButton->setEnabled(state == csDisconnected &&
+                                         FDevicePage->PortCombo->currentIndex() >= 0);
+  FDevicePage->DisconnectButton->setEnabled(state == csConnected);
+}
+
+void TMainForm::UpdateFileMenu() {
+  // The event-file and export commands join this menu with their features.
+}
+
+void TMainForm::UpdateLatestValues() {
+  const TAcquisition::TLatestValueTexts texts = FAcquisition->LatestValueTexts();
+  FDevicePage->TemperatureEdit->setText(texts.Temperature);
+  FDevicePage->LightExposureEdit->setText(texts.LightExposure);
+  FDevicePage->NoiseExposureEdit->setText(texts.NoiseExposure);
+  FDevicePage->VoltageEdit->setText(texts.Voltage);
+  FDevicePage->ResistanceEdit->setText(texts.Resistance);
+  FDevicePage->SwitchEdit->setText(texts.Switch);
+  FDevicePage->CountEdit->setText(texts.Count);
+}
+
+void TMainForm::UpdateStatusBar() {
+  const TStatusTexts texts = StatusTexts(FAcquisition->Klimo());
+  FStatusPanels[1]->setText(texts.Connected);
+  FStatusPanels[2]->setText(texts.Battery);
+  FStatusPanels[3]->setText(texts.Charging);
+  FStatusPanels[4]->setText(QStringLiteral("Geändert: ") +
+                            (FModified ? QStringLiteral("ja") : QStringLiteral("nein")));
+}
+
+void TMainForm::UpdateCaption() {
+  setWindowTitle(QStringLiteral("Klimo Zazaver - ") + QFileInfo(FEventFileName).fileName());
+}
+
+void TMainForm::PageChanged() {
+  if (FPages->currentWidget() == FDevicePage &&
+      FAcquisition->ConnectionState() == csDisconnected && FAcquisition->FreePorts().Refresh())
+    FillPortCombo(0);
+  FAcquisition->UpdatePortZazavering();
+}
+
+bool TMainForm::event(QEvent *event) {
+  if (event->type() == QEvent::StatusTip) {
+    const QString tip = static_cast<QStatusTipEvent *>(event)->tip();
+    FStatusPanels[0]->setText(tip.isEmpty() ? QString::fromUtf8(DefaultStatusText) : tip);
+    return true;
+  }
+  return QMainWindow::event(event);
+}
+
+void TMainForm::showEvent(QShowEvent *event) {
+  QMainWindow::showEvent(event);
+  if (FAcquisition)
+    FAcquisition->UpdatePortZazavering();
+}
+
+void TMainForm::hideEvent(QHideEvent *event) {
+  QMainWindow::hideEvent(event);
+  if (FAcquisition)
+    FAcquisition->UpdatePortZazavering();
+}
+
+void TMainForm::closeEvent(QCloseEvent *event) {
+  event->accept();
+  emit Closed();
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "acquisition/Acquisition.h"
+#include "app/MessageDialog.h"
+#include "app/StartOptions.h"
+
+#include <QMainWindow>
+
+#include <memory>
+
+class QAction;
+class QLabel;
+class QTabWidget;
+class TDevicePage;
+class TLogger;
+class TSerialPlatform;
+
+// The program's only top-level window. It builds the pages, menus and status bar and wires them to
+// the objects that do the work; the state and logic live in those objects.
+class TMainForm : public QMainWindow, public TAcquisitionView {
+  Q_OBJECT
+public:
+  // Runs the whole start-up sequence. A platform may be passed for tests.
+  explicit TMainForm(const TStartOptions &options,
+                     std::shared_ptr<TSerialPlatform> platform = nullptr);
+  ~TMainForm() override;
+
+  // Appends "[dd.mm.yyyy/hh:nn:ss] text" to the message log: the stamp bold, both in colour.
+  void Log(TColor color, const QString &text) override;
+  QMessageBox::StandardButton MessageDialog(const QString &text, TMsgDlgType type,
+                                            QMessageBox::StandardButtons buttons);
+  void SetModalState(bool modal);
+  bool ModalState() const { return FModalState; }
+
+  void Connect();
+  void Disconnect();
+  void FillPortCombo(int preferred);
+  void ShowMainWindow();
+
+  // TAcquisitionView
+  void ShowError(const QString &text) override;
+  std::optional<int> SelectedPollInterval() const override;
+  bool PortMonitoringWanted() const override;
+  void UpdateConnectionControls() override;
+  void FillPortCombo() override { FillPortCombo(0); }
+  void UpdateFileMenu() override;
+  void UpdateLatestValues() override;
+  void UpdateStatusBar() override;
+
+  void UpdateCaption();
+
+  TAcquisition &Acquisition() { return *FAcquisition; }
+  TDevicePage &DevicePage() { return *FDevicePage; }
+  TLogger &Logger() { return *FLogger; }
+  QTabWidget &Pages() { return *FPages; }
+  QLabel &StatusPanel(int index) { return *FStatusPanels[static_cast<std::size_t>(index)]; }
+
+signals:
+  // The window was closed for good (not hidden): the program ends.
+  void Closed();
+
+protected:
+  bool event(QEvent *event) override;
+  void closeEvent(QCloseEvent *event) override;
+  void showEvent(QShowEvent *event) override;
+  void hideEvent(QHideEvent *event) override;
+
+private:
+  void BuildMenu();
+  void BuildPages();
+  void BuildStatusBar();
+  void FillIntervalCombo(std::optional<int> pollInterval);
+  void PageChanged();
+
+  bool FModalState = false;
+  QString FEventFileName;
+  bool FModified = false;
+
+  QTabWidget *FPages = nullptr;
+  TDevicePage *FDevicePage = nullptr;
+  TLogger *FLogger = nullptr;
+  QAction *FExitAction = nullptr;
+  std::array<QLabel *, 6> FStatusPanels{};
+  std::unique_ptr<TAcquisition> FAcquisition;
+};

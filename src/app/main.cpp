@@ -1,0 +1,52 @@
+#include "app/AppIcons.h"
+#include "app/Application.h"
+#include "app/CommandLine.h"
+#include "app/MainForm.h"
+#include "app/QuitSignals.h"
+#include "app/StartOptions.h"
+
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+#include <cstdio>
+
+namespace {
+
+bool HasDisplay() {
+  return !qEnvironmentVariableIsEmpty("DISPLAY") ||
+         !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+         !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  if (!HasDisplay()) {
+    std::fputs("Klimo Zazaver braucht eine grafische Oberfläche (DISPLAY ist nicht gesetzt); "
+               "ohne Bildschirm: xvfb-run -a klimo-zazaver [Optionen]\n",
+               stderr);
+    return 1;
+  }
+  TApplication app(argc, argv);
+  TApplication::setApplicationName(QStringLiteral("Klimo Zazaver"));
+  TApplication::setApplicationDisplayName(QStringLiteral("Klimo Zazaver"));
+  TApplication::setWindowIcon(AppIcon(QStringLiteral("MAINICON")));
+  // The window decides when it is shown; hiding it must not end the program, closing it does.
+  TApplication::setQuitOnLastWindowClosed(false);
+
+  // Standard buttons and file dialogs speak German.
+  QTranslator qtTranslator;
+  if (qtTranslator.load(QLocale(QLocale::German), QStringLiteral("qtbase"), QStringLiteral("_"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    TApplication::installTranslator(&qtTranslator);
+
+  int exitCode = 0;
+  {
+    TMainForm form(ParseStartOptions(CommandLine()));
+    QObject::connect(&form, &TMainForm::Closed, &app, &QCoreApplication::quit);
+    TQuitSignals quitSignals([&form] { form.close(); });
+    exitCode = TApplication::exec();
+  }
+  return exitCode;
+}
