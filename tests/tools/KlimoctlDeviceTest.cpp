@@ -8,6 +8,10 @@
 
 #include <chrono>
 
+// klimoctl is started while the simulator's thread runs; the child only execs, so the fork of a
+// threaded process is safe here, and ThreadSanitizer must not kill it for that.
+extern "C" const char *__tsan_default_options() { return "die_after_fork=0"; }
+
 namespace {
 
 using namespace std::chrono_literals;
