@@ -20,8 +20,8 @@ TAcquisition::TAcquisition(TAcquisitionView &view, std::shared_ptr<TSerialPlatfo
 }
 
 void TAcquisition::Init() {
-  FFreePorts = FPlatform ? std::make_unique<TFreeComPorts>(FPlatform)
-                         : std::make_unique<TFreeComPorts>();
+  FFreePorts =
+      FPlatform ? std::make_unique<TFreeComPorts>(FPlatform) : std::make_unique<TFreeComPorts>();
   FFreePorts->SetLastPort(LastPortNumber);
   FFreePorts->OnChange = [this](TFreeComPorts &) {
     FView.FillPortCombo();
@@ -33,9 +33,8 @@ void TAcquisition::Init() {
   FPollEngine = std::make_unique<TPollEngine>(*FKlimo);
 
   FJob = std::make_unique<TJob>();
-  FJob->SetOnExecute([this](TJob &, void *, int &result, bool &) {
-    result = FPollEngine->PollDevice() ? 0 : 1;
-  });
+  FJob->SetOnExecute(
+      [this](TJob &, void *, int &result, bool &) { result = FPollEngine->PollDevice() ? 0 : 1; });
   FJob->SetOnFinished([this](TJob &, int result) { PollJobFinished(result); });
   FJob->SetPriority(QThread::HighPriority);
 
@@ -195,7 +194,9 @@ TAcquisition::TLatestValueTexts TAcquisition::LatestValueTexts() const {
 
 TStatusTexts StatusTexts(const TKlimo &klimo) {
   const bool connected = klimo.Connected();
-  const auto yesNo = [](bool value) { return value ? QStringLiteral("ja") : QStringLiteral("nein"); };
+  const auto yesNo = [](bool value) {
+    return value ? QStringLiteral("ja") : QStringLiteral("nein");
+  };
   TStatusTexts texts;
   texts.Connected = QStringLiteral("Verbunden: ") + yesNo(connected);
   texts.Battery = connected && klimo.ValidValues().Contains(kvBatteryVoltage)

@@ -16,7 +16,12 @@ class TKlimo;
 class TPollEngine;
 class TSerialPlatform;
 
-enum TConnectionState { csDisconnected = 0, csConnecting = 1, csConnected = 2, csDisconnecting = 3 };
+enum TConnectionState {
+  csDisconnected = 0,
+  csConnecting = 1,
+  csConnected = 2,
+  csDisconnecting = 3
+};
 
 // What the acquisition needs from the one who shows it: the main window, or klimoctl's watch
 // command. Every call comes on the main thread, at the moment its name says; the default

@@ -86,7 +86,8 @@ TDevicePage::TDevicePage(QWidget *parent) : QWidget(parent) {
       ValuesGroup,
       QStringLiteral("Letzte Lichtstärke|Zeigt das Ergebnis der letzten Lichtmessung an."));
   NoiseExposureEdit = ValueField(
-      ValuesGroup, QStringLiteral("Letzter Lärmpegel|Zeigt das Ergebnis der letzten Lärmmessung an."));
+      ValuesGroup,
+      QStringLiteral("Letzter Lärmpegel|Zeigt das Ergebnis der letzten Lärmmessung an."));
   VoltageEdit = ValueField(
       ValuesGroup,
       QStringLiteral("Letzte Spannung|Zeigt das Ergebnis der letzten Spannungsmessung an."));
@@ -119,13 +120,13 @@ TDevicePage::TDevicePage(QWidget *parent) : QWidget(parent) {
       grid->addWidget(rows[row].Edit, row, 1);
       grid->addWidget(new QLabel(QuantityUnit(rows[row].Quantity), widget), row, 2);
     }
-    grid->setColumnMinimumWidth(0, fontMetrics().horizontalAdvance(QStringLiteral("Widerstand:")) + 8);
+    grid->setColumnMinimumWidth(0,
+                                fontMetrics().horizontalAdvance(QStringLiteral("Widerstand:")) + 8);
     grid->setColumnStretch(3, 1);
     return widget;
   };
   auto *values = new QVBoxLayout(ValuesGroup);
-  values->setContentsMargins(GroupMarginLeft, GroupMarginTop, GroupMarginRight,
-                             GroupMarginBottom);
+  values->setContentsMargins(GroupMarginLeft, GroupMarginTop, GroupMarginRight, GroupMarginBottom);
   auto *columns = new QHBoxLayout;
   columns->setSpacing(0);
   columns->addWidget(column(left, 0), 1);
@@ -138,7 +139,8 @@ TDevicePage::TDevicePage(QWidget *parent) : QWidget(parent) {
   auto *anzahlLabel = new QLabel(QStringLiteral("Anzahl:"), ValuesGroup);
   countRow->addWidget(anzahlLabel, 0, 0);
   countRow->addWidget(CountEdit, 0, 1);
-  countRow->setColumnMinimumWidth(0, fontMetrics().horizontalAdvance(QStringLiteral("Widerstand:")) + 8);
+  countRow->setColumnMinimumWidth(
+      0, fontMetrics().horizontalAdvance(QStringLiteral("Widerstand:")) + 8);
   countRow->setColumnStretch(2, 1);
   values->addLayout(countRow);
   page->addWidget(ValuesGroup);

@@ -58,9 +58,9 @@ TMainForm::TMainForm(const TStartOptions &options, std::shared_ptr<TSerialPlatfo
   // The size: the initial client width, and the height at which the value group ends one page
   // margin above the bottom of its page. It is also the smallest size.
   adjustSize();
-  const QSize initial(std::max({InitialClientWidth, minimumSizeHint().width(),
-                                statusBar()->sizeHint().width()}),
-                      sizeHint().height());
+  const QSize initial(
+      std::max({InitialClientWidth, minimumSizeHint().width(), statusBar()->sizeHint().width()}),
+      sizeHint().height());
   resize(initial);
   setMinimumSize(initial);
 
@@ -121,9 +121,12 @@ void TMainForm::BuildStatusBar() {
   bar->setSizeGripEnabled(false);
   SetHint(bar, QStringLiteral("Hilfstexte und Anwendungszustand|Zeigt Hilfstexte und den Zustand "
                               "der Anwendung an."));
-  const QStringList widest = {QString(), QStringLiteral("Verbunden: nein"),
-                              QStringLiteral("Batteriesp.: unbek."), QStringLiteral("Laden: nein"),
-                              QStringLiteral("Geändert: nein"), QString()};
+  const QStringList widest = {QString(),
+                              QStringLiteral("Verbunden: nein"),
+                              QStringLiteral("Batteriesp.: unbek."),
+                              QStringLiteral("Laden: nein"),
+                              QStringLiteral("Geändert: nein"),
+                              QString()};
   for (std::size_t i = 0; i < FStatusPanels.size(); ++i) {
     auto *panel = new QLabel(bar);
     panel->setFrameShape(QFrame::Panel);
@@ -259,8 +262,8 @@ void TMainForm::UpdateCaption() {
 }
 
 void TMainForm::PageChanged() {
-  if (FPages->currentWidget() == FDevicePage &&
-      FAcquisition->ConnectionState() == csDisconnected && FAcquisition->FreePorts().Refresh())
+  if (FPages->currentWidget() == FDevicePage && FAcquisition->ConnectionState() == csDisconnected &&
+      FAcquisition->FreePorts().Refresh())
     FillPortCombo(0);
   FAcquisition->UpdatePortZazavering();
 }

@@ -19,7 +19,8 @@ QMessageBox::Icon IconOf(TMsgDlgType type) {
 
 void SetMessageDialogHandler(TMessageDialogHandler handler) { Handler() = std::move(handler); }
 
-QMessageBox::StandardButton ShowMessageDialog(QWidget *parent, const QString &text, TMsgDlgType type,
+QMessageBox::StandardButton ShowMessageDialog(QWidget *parent, const QString &text,
+                                              TMsgDlgType type,
                                               QMessageBox::StandardButtons buttons) {
   if (Handler())
     return Handler()(text, type, buttons);

@@ -11,7 +11,8 @@ enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation };
 
 // The program's standard message box, titled "Klimo Zazaver", shown modally. Returns the button
 // pressed.
-QMessageBox::StandardButton ShowMessageDialog(QWidget *parent, const QString &text, TMsgDlgType type,
+QMessageBox::StandardButton ShowMessageDialog(QWidget *parent, const QString &text,
+                                              TMsgDlgType type,
                                               QMessageBox::StandardButtons buttons);
 
 // Tests answer message boxes without a user: while a handler is installed it is called instead of

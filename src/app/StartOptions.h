@@ -11,8 +11,8 @@ class TCommandLineParameters;
 struct TStartOptions {
   bool Hidden = false;
   bool Connect = false;
-  std::optional<int> ComPort;      // /com:N with N in 1..64
-  std::optional<int> PollInterval; // /interval:N with N in 1..60
+  std::optional<int> ComPort;       // /com:N with N in 1..64
+  std::optional<int> PollInterval;  // /interval:N with N in 1..60
   std::optional<QString> EventFile; // the first argument that is not a switch
 };
 

@@ -1,4 +1,5 @@
 #include "app/CommandLine.h"
+
 #include "app/LogFormat.h"
 #include "app/StartOptions.h"
 
@@ -65,8 +66,8 @@ struct TOptionCase {
   std::vector<const char *> Arguments;
   bool Hidden;
   bool Connect;
-  int ComPort;      // 0: none
-  int PollInterval; // 0: none
+  int ComPort;           // 0: none
+  int PollInterval;      // 0: none
   const char *EventFile; // nullptr: none
 };
 
