@@ -1,2 +1,154 @@
+// Speed of the chart as the "Diagramm" page shows 24 hours of temperature: a full layout and
+// render into the bitmap, and one cursor move (snapping plus the control's re-render).
+//
+//   bench_chart [benchmark options]
+//   bench_chart --png FILE   writes the rendered chart with a cursor and exits
+
+#include "chart/Chart.h"
+#include "chart/PainterCanvas.h"
+#include "support/DateTime.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+
 #include <benchmark/benchmark.h>
-BENCHMARK_MAIN();
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr int ChartWidth = 1600;
+constexpr int ChartHeight = 900;
+constexpr int PointCount = 3600;
+
+// The page's setup for "Temperatur (T/°C)" over "24 Stunden", with a full store.
+void BuildDayChart(TChart &chart) {
+  TChartData &data = chart.ChartData();
+  data.BeginUpdate();
+  TChartAxis &x = data.XAxis();
+  x.SetLabelKind(lkDateTime);
+  x.SetTicksVisible(true);
+  x.SetLabelsVisible(true);
+  x.SetLabelDistance(70);
+  TChartAxis &y = data.YAxis();
+  y.SetTicksVisible(true);
+  y.SetLabelsVisible(true);
+  y.SetLabelDistance(20);
+  TChartCurve *curve = data.Curves().Add();
+
+  // A record every 24 seconds, the newest at 14:23:17.
+  const TDateTime newest = 45000 + (14 * 3600 + 23 * 60 + 17) / SecsPerDay;
+  x.GridLines().Clear();
+  x.SetMax(newest);
+  x.SetMin(newest - 1);
+  x.AddGridLines({2, 4}, 1.0 / 24);
+  y.GridLines().Clear();
+  y.SetMin(-20);
+  y.SetMax(60);
+  y.AddGridLines({5, 10, 20}, 1);
+  y.SetNumberFormat(QStringLiteral("0"));
+  curve->Points().Clear();
+  curve->SetColor(clRed);
+  for (int i = 0; i < PointCount; ++i) {
+    const TDateTime t = newest - (PointCount - 1 - i) * 24.0 / SecsPerDay;
+    const double hour = (t - std::floor(t)) * 24;
+    // A day's swing with some sensor noise.
+    const double value = 18 + 7 * std::sin((hour - 9) * M_PI / 12) + 0.15 * std::sin(i * 1.7) +
+                         0.3 * std::sin(i * 0.037);
+    curve->Points().Add(t, value);
+  }
+  data.EndUpdate();
+  chart.SetCursorMode(cmTracking);
+  chart.SetCursorXLabelKind(lkDateTime);
+  chart.SetCursorYLabelKind(lkNumber);
+}
+
+std::unique_ptr<TChart> MakeChart() {
+  auto chart = std::make_unique<TChart>();
+  chart->resize(ChartWidth + 2, ChartHeight + 2); // plus the border
+  BuildDayChart(*chart);
+  chart->show();
+  QCoreApplication::processEvents();
+  return chart;
+}
+
+void MoveMouse(TChart &chart, int x, int y, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  const QPointF local(x, y);
+  QMouseEvent event(QEvent::MouseMove, local, chart.mapToGlobal(local), Qt::NoButton, Qt::NoButton,
+                    modifiers);
+  QCoreApplication::sendEvent(&chart, &event);
+}
+
+// Where the mouse rests on a point of the curve (client coordinates).
+QPoint PointPosition(TChart &chart, int index) {
+  const TChartCurvePoint *point = chart.ChartData().Curves().Items(0)->Points().Items(index);
+  TDrawChart &renderer = chart.DrawChart();
+  return QPoint(renderer.XToPixel(point->X()), renderer.YToPixel(point->Y())) +
+         chart.InnerRect().topLeft();
+}
+
+void BM_FullRender(benchmark::State &state) {
+  auto chart = MakeChart();
+  const QPoint at = PointPosition(*chart, PointCount / 2);
+  MoveMouse(*chart, at.x(), at.y()); // with the cursor and its read-out
+  TDrawChart &renderer = chart->DrawChart();
+  TImageBitmap bitmap(ChartWidth, ChartHeight);
+  for (auto _ : state) {
+    // Announce a change of the model, as a poll does: the layout and the picture are redone.
+    renderer.ChartData().Changing();
+    renderer.ChartData().Changed();
+    renderer.Render(bitmap);
+    bitmap.Finish();
+    benchmark::DoNotOptimize(bitmap.Image().constBits());
+  }
+}
+BENCHMARK(BM_FullRender)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_CursorMove(benchmark::State &state) {
+  auto chart = MakeChart();
+  // Two places on the curve some points apart: every move snaps to the other point.
+  const QPoint places[2] = {PointPosition(*chart, PointCount / 2),
+                            PointPosition(*chart, PointCount / 2 + 20)};
+  int i = 0;
+  const int rendersBefore = chart->RenderCount();
+  for (auto _ : state) {
+    const QPoint &at = places[i++ % 2];
+    MoveMouse(*chart, at.x(), at.y());
+  }
+  // One render per move, or the figure means nothing.
+  if (chart->RenderCount() - rendersBefore != i)
+    state.SkipWithError("a mouse move did not re-render the cursor");
+}
+BENCHMARK(BM_CursorMove)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+int WritePng(const char *file) {
+  auto chart = MakeChart();
+  const QPoint at = PointPosition(*chart, PointCount * 2 / 3);
+  MoveMouse(*chart, at.x(), at.y());
+  chart->repaint();
+  if (!chart->grab().save(QString::fromLocal8Bit(file), "PNG")) {
+    std::fprintf(stderr, "Cannot write %s\n", file);
+    return 1;
+  }
+  return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::strcmp(argv[i], "--png") == 0)
+      return WritePng(argv[i + 1]);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

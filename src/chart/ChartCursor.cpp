@@ -1,0 +1,12 @@
+#include "chart/ChartCursor.h"
+
+#include "chart/ChartData.h"
+
+TChartCursor::TChartCursor(TChartCursors *collection)
+    : TEventCollectionItem(collection), F(collection->Owner()->CursorDefaults) {}
+
+void TChartCursor::SetLook(const TChartCursorProperties &value) {
+  TChartCursorProperties look = value;
+  look.Visible = F.Visible;
+  Assign(F, look);
+}

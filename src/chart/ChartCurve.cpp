@@ -1,0 +1,23 @@
+#include "chart/ChartCurve.h"
+
+#include "chart/ChartData.h"
+
+TChartCurvePoint::TChartCurvePoint(TChartCurvePoints *collection)
+    : TEventCollectionItem(collection) {}
+
+TChartCurvePoint *TChartCurvePoints::Add(double x, double y) {
+  TChartCurvePoint *point = Add();
+  point->SetX(x);
+  point->SetY(y);
+  return point;
+}
+
+TChartCurve::TChartCurve(TChartCurves *collection)
+    : TEventCollectionItem(collection), F(collection->Owner()->CurveDefaults), FPoints(this) {
+  FPoints.OnChanging = [this](TEventCollection *) {
+    // The sorted list may point at a point about to be freed.
+    Layout = TLayout();
+    Changing();
+  };
+  FPoints.OnChanged = [this](TEventCollection *) { Changed(); };
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "support/Exceptions.h"
+
+#include <functional>
+#include <vector>
+
+KZ_BASE_EXCEPTION(EEventCollection, EKlimoZazaver)
+namespace EventCollectionErrors {
+KZ_EXCEPTION(EInvalidIndex, EEventCollection, "Es wurde ein ungültiger Index angegeben.")
+} // namespace EventCollectionErrors
+
+class TEventCollection;
+
+// An item that belongs to at most one TEventCollection and reports every change to it. Creating
+// an item puts it into its collection; destroying it takes it out. Both count as changes of the
+// collection.
+class TEventCollectionItem {
+public:
+  explicit TEventCollectionItem(TEventCollection *collection);
+  virtual ~TEventCollectionItem();
+  TEventCollectionItem(const TEventCollectionItem &) = delete;
+  TEventCollectionItem &operator=(const TEventCollectionItem &) = delete;
+
+  TEventCollection *Collection() const { return FCollection; }
+  // Position in the collection, -1 when the item belongs to none.
+  int Index() const;
+  // Moves the item inside its collection; raises EInvalidIndex outside 0 to Count - 1.
+  void SetIndex(int index);
+
+  void Changing();
+  void Changed();
+
+protected:
+  // Moves the item to another collection (or to none): Changing on the old and the new
+  // collection, the move, then Changed on both.
+  void SetCollection(TEventCollection *collection);
+
+  // The change pattern of every property setter: equal values announce nothing.
+  template <typename T, typename U> void Assign(T &field, const U &value) {
+    if (field == value)
+      return;
+    Changing();
+    field = value;
+    Changed();
+  }
+
+private:
+  TEventCollection *FCollection = nullptr;
+};
+
+// An owning list of items with change notification and update blocks. Inside a
+// BeginUpdate / EndUpdate block only the first change is announced by OnChanging and the block
+// as a whole by one OnChanged at its outermost end.
+class TEventCollection {
+public:
+  using TNotifyEvent = std::function<void(TEventCollection *sender)>;
+
+  TNotifyEvent OnChanging;
+  TNotifyEvent OnChanged;
+
+  TEventCollection() = default;
+  // Frees the items without announcing anything: the owner is going away.
+  virtual ~TEventCollection();
+  TEventCollection(const TEventCollection &) = delete;
+  TEventCollection &operator=(const TEventCollection &) = delete;
+
+  int Count() const { return static_cast<int>(FItems.size()); }
+  // Raises EInvalidIndex outside 0 to Count - 1.
+  TEventCollectionItem *Item(int index) const;
+  // Frees every item, the last first, inside one update block.
+  void Clear();
+
+  void BeginUpdate();
+  void EndUpdate();
+  void Changing();
+  void Changed();
+
+  int UpdateCount() const { return FUpdateCount; }
+  bool ChangedInUpdate() const { return FChangedInUpdate; }
+
+protected:
+  const std::vector<TEventCollectionItem *> &ItemList() const { return FItems; }
+
+private:
+  friend class TEventCollectionItem;
+
+  std::vector<TEventCollectionItem *> FItems;
+  int FUpdateCount = 0;
+  bool FChangedInUpdate = false;
+};
+
+// A collection whose items are all of one type.
+template <typename TItem> class TEventCollectionOf : public TEventCollection {
+public:
+  TItem *Items(int index) const { return static_cast<TItem *>(Item(index)); }
+  TItem *operator[](int index) const { return Items(index); }
+
+  // Visits the items in collection order; the visitor must not add or remove items.
+  template <typename F> void ForEach(F &&visit) const {
+    for (TEventCollectionItem *item : ItemList())
+      visit(static_cast<TItem *>(item));
+  }
+};
