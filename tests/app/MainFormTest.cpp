@@ -1,0 +1,299 @@
+#include "app/MainForm.h"
+
+#include "acquisition/Job.h"
+#include "app/CommandLine.h"
+#include "app/DevicePage.h"
+#include "app/Logger.h"
+#include "common/TestEventLoop.h"
+#include "device/Klimo.h"
+#include "device/Serial.h"
+#include "klimobox-sim/KlimoboxSimulator.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusTipEvent>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+
+namespace {
+
+struct TShownDialog {
+  QString Text;
+  bool PortListEnabled, ConnectEnabled, DisconnectEnabled;
+};
+
+class MainFormTest : public testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(Dir.isValid());
+    setenv("KLIMO_ZAZAVER_PORTS", Dir.path().toUtf8().constData(), 1);
+    SetMessageDialogHandler([this](const QString &text, TMsgDlgType, QMessageBox::StandardButtons) {
+      TShownDialog dialog{text, false, false, false};
+      if (Form) {
+        dialog.PortListEnabled = Form->DevicePage().PortCombo->isEnabled();
+        dialog.ConnectEnabled = Form->DevicePage().ConnectButton->isEnabled();
+        dialog.DisconnectEnabled = Form->DevicePage().DisconnectButton->isEnabled();
+      }
+      Dialogs.push_back(dialog);
+      return QMessageBox::Ok;
+    });
+  }
+  void TearDown() override {
+    Form.reset();
+    Simulators.clear();
+    SetMessageDialogHandler(nullptr);
+    unsetenv("KLIMO_ZAZAVER_PORTS");
+  }
+
+  TKlimoboxSimulator &StartSimulator(int port, void (*configure)(TSimulatorOptions &) = nullptr) {
+    TSimulatorOptions options;
+    options.Port = port;
+    options.PortsDir = Dir.path().toStdString();
+    if (configure)
+      configure(options);
+    auto &simulator = Simulators[port];
+    simulator = std::make_unique<TKlimoboxSimulator>(options);
+    simulator->Start();
+    return *simulator;
+  }
+  TMainForm &CreateForm(std::initializer_list<const char *> args = {}) {
+    QStringList list;
+    for (const char *arg : args)
+      list << QString::fromUtf8(arg);
+    TCommandLineParameters commandLine(list);
+    Form = std::make_unique<TMainForm>(ParseStartOptions(commandLine));
+    return *Form;
+  }
+  TDevicePage &Page() { return Form->DevicePage(); }
+  QStringList PortItems() {
+    QStringList items;
+    for (int i = 0; i < Page().PortCombo->count(); ++i)
+      items << Page().PortCombo->itemText(i);
+    return items;
+  }
+  QStringList LogLines() {
+    return Form->Logger().toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  }
+  bool WaitForStoredCount(int count) {
+    return ProcessEventsUntil([&] { return Form->Acquisition().Measurements().Count() >= count; });
+  }
+
+  QTemporaryDir Dir;
+  std::map<int, std::unique_ptr<TKlimoboxSimulator>> Simulators;
+  std::unique_ptr<TMainForm> Form;
+  std::vector<TShownDialog> Dialogs;
+};
+
+TEST_F(MainFormTest, StartsShownDisconnectedWithTheFirstPortAndTheOneSecondInterval) {
+  StartSimulator(3);
+  StartSimulator(5);
+  TMainForm &form = CreateForm();
+
+  EXPECT_TRUE(form.isVisible());
+  EXPECT_EQ(form.windowTitle(), QStringLiteral("Klimo Zazaver - Unbekannt.kme"));
+  EXPECT_EQ(PortItems(), (QStringList{"COM3", "COM5"}));
+  EXPECT_EQ(Page().PortCombo->currentText(), QStringLiteral("COM3"));
+  EXPECT_EQ(Page().IntervalCombo->count(), 6);
+  EXPECT_EQ(Page().IntervalCombo->currentText(), QStringLiteral("1s (1h)"));
+  EXPECT_TRUE(Page().PortCombo->isEnabled());
+  EXPECT_TRUE(Page().ConnectButton->isEnabled());
+  EXPECT_FALSE(Page().DisconnectButton->isEnabled());
+  for (QLineEdit *edit :
+       {Page().TemperatureEdit, Page().LightExposureEdit, Page().NoiseExposureEdit,
+        Page().VoltageEdit, Page().ResistanceEdit, Page().SwitchEdit})
+    EXPECT_EQ(edit->text(), QStringLiteral("unbekannt"));
+  EXPECT_EQ(Page().CountEdit->text(), QStringLiteral("0"));
+  EXPECT_EQ(form.StatusPanel(0).text(), QStringLiteral("Drücken Sie F1, um die Hilfe zu öffnen."));
+  EXPECT_EQ(form.StatusPanel(1).text(), QStringLiteral("Verbunden: nein"));
+  EXPECT_EQ(form.StatusPanel(2).text(), QStringLiteral("Batteriesp.: unbek."));
+  EXPECT_EQ(form.StatusPanel(3).text(), QStringLiteral("Laden: nein"));
+  EXPECT_EQ(form.StatusPanel(4).text(), QStringLiteral("Geändert: nein"));
+  const QStringList lines = LogLines();
+  ASSERT_EQ(lines.size(), 1);
+  EXPECT_TRUE(lines[0].endsWith(QStringLiteral("] Klimo Zazaver wurde gestartet.")));
+  EXPECT_TRUE(form.Acquisition().FreePorts().Active())
+      << "the device page is shown and nothing is connected";
+  EXPECT_EQ(form.Pages().tabText(0), QStringLiteral("Klimobox"));
+  EXPECT_EQ(form.Pages().tabText(3), QStringLiteral("Meldungen"));
+}
+
+TEST_F(MainFormTest, ComOptionSelectsItsPortWhenFreeAndTheFirstOtherwise) {
+  StartSimulator(3);
+  StartSimulator(5);
+  const std::pair<const char *, const char *> cases[] = {
+      {"/com:5", "COM5"}, {"/com:4", "COM3"}, {"/com:65", "COM3"}, {"/com:x", "COM3"}};
+  for (const auto &[option, selected] : cases) {
+    SCOPED_TRACE(option);
+    CreateForm({option});
+    EXPECT_EQ(Page().PortCombo->currentText(), QString::fromLatin1(selected));
+    Form.reset();
+  }
+}
+
+TEST_F(MainFormTest, IntervalOptionAddsAndSelectsItsEntry) {
+  CreateForm({"/Interval:7"});
+  QStringList texts;
+  for (int i = 0; i < Page().IntervalCombo->count(); ++i)
+    texts << Page().IntervalCombo->itemText(i);
+  EXPECT_EQ(texts, (QStringList{"1s (1h)", "5s (5h)", "7s (7h)", "10s (10h)", "15s (15h)",
+                                "30s (30h)", "60s (60h)"}));
+  EXPECT_EQ(Page().IntervalCombo->currentText(), QStringLiteral("7s (7h)"));
+  EXPECT_EQ(Form->Acquisition().PollTimer().interval(), 7000);
+}
+
+TEST_F(MainFormTest, WithoutFreePortsConnectIsDisabledAndTheConnectOptionDoesNothing) {
+  TMainForm &form = CreateForm({"/connect"});
+  EXPECT_EQ(Page().PortCombo->count(), 0);
+  EXPECT_FALSE(Page().ConnectButton->isEnabled());
+  EXPECT_TRUE(Dialogs.empty());
+  EXPECT_EQ(form.Acquisition().ConnectionState(), csDisconnected);
+}
+
+TEST_F(MainFormTest, ConnectShowsValuesCountsRecordsAndDisconnectKeepsTheCount) {
+  StartSimulator(3);
+  TMainForm &form = CreateForm();
+  QTest::mouseClick(Page().ConnectButton, Qt::LeftButton);
+
+  ASSERT_EQ(form.Acquisition().ConnectionState(), csConnected);
+  EXPECT_FALSE(Page().PortCombo->isEnabled());
+  EXPECT_FALSE(Page().ConnectButton->isEnabled());
+  EXPECT_TRUE(Page().DisconnectButton->isEnabled());
+  EXPECT_NE(Page().TemperatureEdit->text(), QStringLiteral("unbekannt"));
+  EXPECT_EQ(Page().CountEdit->text(), QStringLiteral("0")) << "the connect poll stores nothing";
+  EXPECT_EQ(form.StatusPanel(1).text(), QStringLiteral("Verbunden: ja"));
+  EXPECT_FALSE(form.Acquisition().FreePorts().Active()) << "no scans while connected";
+
+  ASSERT_TRUE(WaitForStoredCount(1));
+  EXPECT_EQ(Page().CountEdit->text(), QStringLiteral("1"));
+  EXPECT_TRUE(LogLines().last().endsWith(
+      QStringLiteral("Es wurde eine Verbindung zum Klimobox aufgebaut.")));
+
+  QTest::mouseClick(Page().DisconnectButton, Qt::LeftButton);
+  EXPECT_EQ(form.Acquisition().ConnectionState(), csDisconnected);
+  EXPECT_EQ(Page().TemperatureEdit->text(), QStringLiteral("unbekannt"));
+  EXPECT_EQ(Page().CountEdit->text(), QStringLiteral("1"));
+  EXPECT_EQ(form.StatusPanel(1).text(), QStringLiteral("Verbunden: nein"));
+  EXPECT_TRUE(Page().ConnectButton->isEnabled());
+  EXPECT_TRUE(
+      LogLines().last().endsWith(QStringLiteral("Die Verbindung zum Klimobox wurde getrennt.")));
+  EXPECT_TRUE(form.Acquisition().FreePorts().Active());
+  EXPECT_TRUE(Dialogs.empty());
+}
+
+TEST_F(MainFormTest, ABoxThatDoesNotAnswerIsReportedWithAllControlsDisabledMeanwhile) {
+  StartSimulator(3, [](TSimulatorOptions &o) { o.StopAfter = 0; });
+  TMainForm &form = CreateForm();
+  QTest::mouseClick(Page().ConnectButton, Qt::LeftButton);
+
+  ASSERT_EQ(Dialogs.size(), 1U);
+  EXPECT_EQ(Dialogs[0].Text, QStringLiteral("Der Klimobox antwortet nicht."));
+  EXPECT_FALSE(Dialogs[0].PortListEnabled);
+  EXPECT_FALSE(Dialogs[0].ConnectEnabled);
+  EXPECT_FALSE(Dialogs[0].DisconnectEnabled);
+  EXPECT_EQ(form.Acquisition().ConnectionState(), csDisconnected);
+  EXPECT_FALSE(form.Acquisition().Klimo().Connected());
+  EXPECT_TRUE(Page().ConnectButton->isEnabled());
+  EXPECT_TRUE(form.Acquisition().FreePorts().Active());
+}
+
+TEST_F(MainFormTest, ThePortListFollowsPortsThatComeAndGoKeepingTheSelection) {
+  StartSimulator(3);
+  StartSimulator(5);
+  CreateForm({"/com:5"});
+  ASSERT_EQ(Page().PortCombo->currentText(), QStringLiteral("COM5"));
+
+  Simulators[3]->Stop();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return PortItems() == QStringList{"COM5"}; }));
+  EXPECT_EQ(Page().PortCombo->currentText(), QStringLiteral("COM5"));
+
+  StartSimulator(4);
+  ASSERT_TRUE(ProcessEventsUntil([&] { return PortItems() == QStringList({"COM4", "COM5"}); }));
+  EXPECT_EQ(Page().PortCombo->currentText(), QStringLiteral("COM5")) << "a free selection stays";
+
+  Simulators[5]->Stop();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return PortItems() == QStringList{"COM4"}; }));
+  EXPECT_EQ(Page().PortCombo->currentText(), QStringLiteral("COM4"))
+      << "a vanished one gives the first";
+}
+
+TEST_F(MainFormTest, MonitoringRunsOnlyWhileTheDevicePageIsShown) {
+  StartSimulator(3);
+  TMainForm &form = CreateForm();
+  EXPECT_TRUE(form.Acquisition().FreePorts().Active());
+  form.Pages().setCurrentIndex(3);
+  EXPECT_FALSE(form.Acquisition().FreePorts().Active());
+  form.Pages().setCurrentIndex(0);
+  EXPECT_TRUE(form.Acquisition().FreePorts().Active());
+  form.hide();
+  EXPECT_FALSE(form.Acquisition().FreePorts().Active());
+}
+
+TEST_F(MainFormTest, StatusTipsGoToTheFirstPanelAndTheDefaultComesBack) {
+  TMainForm &form = CreateForm();
+  QStatusTipEvent tip(QStringLiteral("Stellt eine Verbindung zum Klimobox her."));
+  QCoreApplication::sendEvent(&form, &tip);
+  EXPECT_EQ(form.StatusPanel(0).text(), QStringLiteral("Stellt eine Verbindung zum Klimobox her."));
+  QStatusTipEvent none{QString()};
+  QCoreApplication::sendEvent(&form, &none);
+  EXPECT_EQ(form.StatusPanel(0).text(), QStringLiteral("Drücken Sie F1, um die Hilfe zu öffnen."));
+  EXPECT_EQ(Page().ConnectButton->toolTip(), QStringLiteral("Verbindung aufbauen"));
+  EXPECT_EQ(Page().ConnectButton->statusTip(),
+            QStringLiteral("Stellt eine Verbindung zum Klimobox her."));
+}
+
+class TThrowingObject : public QObject {
+protected:
+  bool event(QEvent *) override { throw ENoResponse(); }
+};
+
+TEST_F(MainFormTest, AnExceptionEscapingAHandlerBecomesOneRedLineAndNoDialog) {
+  TMainForm &form = CreateForm();
+  TThrowingObject thrower;
+  QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
+  QCoreApplication::processEvents();
+
+  EXPECT_TRUE(Dialogs.empty());
+  const QStringList lines = LogLines();
+  ASSERT_EQ(lines.size(), 2);
+  EXPECT_TRUE(lines[1].endsWith(QStringLiteral(
+      "] Es ist ein kritischer Fehler aufgetreten: \"Der Klimobox antwortet nicht.\"")));
+  QTextCursor cursor(form.Logger().document()->lastBlock());
+  cursor.movePosition(QTextCursor::EndOfBlock);
+  EXPECT_EQ(cursor.charFormat().foreground().color(), QColor(255, 0, 0));
+}
+
+TEST_F(MainFormTest, TheWindowCannotShrinkBelowItsInitialSizeAndItsPagesGrow) {
+  TMainForm &form = CreateForm();
+  const QSize initial = form.size();
+  EXPECT_GE(initial.width(), 625);
+  form.resize(initial.width() - 100, initial.height() - 100);
+  EXPECT_EQ(form.size(), initial);
+  const int logWidth = form.Logger().width();
+  form.resize(initial.width() + 200, initial.height() + 100);
+  QCoreApplication::processEvents();
+  form.Pages().setCurrentIndex(3);
+  QCoreApplication::processEvents();
+  EXPECT_GT(form.Logger().width(), logWidth);
+  EXPECT_EQ(form.Pages().width(), form.centralWidget()->width() - 10);
+}
+
+TEST_F(MainFormTest, ClosingWhileAPollRunsNeitherHangsNorLeavesThePortHeld) {
+  StartSimulator(3, [](TSimulatorOptions &o) { o.Baud = 9600; });
+  TMainForm &form = CreateForm({"/connect"});
+  ASSERT_EQ(form.Acquisition().ConnectionState(), csConnected);
+  ASSERT_TRUE(form.Acquisition().Job().Running());
+  form.close();
+  Form.reset();
+  EXPECT_EQ(FindFreeComPorts(3, 3).size(), 1U);
+}
+
+} // namespace
