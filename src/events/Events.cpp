@@ -65,7 +65,7 @@ QString TEvents::DefaultEventName(TMeasuredQuantity quantity) const {
     return base;
   // At most MaxEvents names are taken, so a free one comes soon.
   for (int n = 2;; ++n) {
-    const QString name = QStringLiteral("%1 (%2)").arg(base).arg(n);
+    QString name = QStringLiteral("%1 (%2)").arg(base).arg(n);
     if (!EventNameExists(name))
       return name;
   }

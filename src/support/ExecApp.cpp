@@ -267,6 +267,7 @@ std::optional<std::uint32_t> ExecuteApplication(const QString &fileName, const Q
   for (const QString &argument : SplitParameters(parameters))
     arguments.push_back(argument.toLocal8Bit().toStdString());
   std::vector<char *> argv;
+  argv.reserve(arguments.size() + 1);
   for (std::string &argument : arguments)
     argv.push_back(argument.data());
   argv.push_back(nullptr);
