@@ -48,7 +48,7 @@ public:
   // The save command is enabled exactly while Modified holds.
   virtual void UpdateFileMenu() {}
   // The whole content of Events was replaced (new or opened file): rebuild the event list page
-  // and its commands.
+  // and its commands. The events the page showed are already freed; do not touch them.
   virtual void EventsReplaced() {}
 };
 

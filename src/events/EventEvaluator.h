@@ -29,7 +29,8 @@ public:
   // The box's acoustic signal.
   virtual void Beep() = 0;
   // If a poll job is running: wait until it ends and let its result be delivered first, so that
-  // an output command never meets a poll on the line.
+  // an output command never meets a poll on the line. The delivery may run a pass of its own
+  // (nested); the interrupted pass then goes on with its own values.
   virtual void WaitForPoll() = 0;
   // The wanted state of the output line, then sending it.
   virtual void SetOutput(bool on) = 0;
