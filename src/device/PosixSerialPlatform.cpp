@@ -70,26 +70,30 @@ std::uint32_t RtsControl(std::uint32_t flags) {
   return (flags & SerialFlags::RtsControlMask) >> 12;
 }
 
+// TIOCEXCL keeps other users out but not root; the lock and the look at the exclusive flag keep
+// root out too. The lock comes first so that we never touch the flag of a tty that another
+// program holds.
+int TakeExclusively(int fd) {
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+    return errno; // EWOULDBLOCK: locked by someone else
+  if (IsExclusive(fd))
+    return EBUSY;
+  if (::ioctl(fd, TIOCEXCL) != 0)
+    return errno; // ENOTTY: not a terminal at all
+  if (!HasHardware(fd)) {
+    ::ioctl(fd, TIOCNXCL);
+    return ENODEV;
+  }
+  return 0;
+}
+
 } // namespace
 
 TSerialOpenResult TPosixSerialPlatform::Open(const std::string &devicePath) {
   const int fd = ::open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0)
     return {InvalidHandle, errno};
-  // TIOCEXCL keeps other users out but not root; the lock and the look at the exclusive flag
-  // keep root out too. The lock comes first so that we never touch the flag of a tty that
-  // another program holds.
-  int error = 0;
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    error = errno; // EWOULDBLOCK: locked by someone else
-  } else if (IsExclusive(fd)) {
-    error = EBUSY;
-  } else if (::ioctl(fd, TIOCEXCL) != 0) {
-    error = errno; // ENOTTY: not a terminal at all
-  } else if (!HasHardware(fd)) {
-    ::ioctl(fd, TIOCNXCL);
-    error = ENODEV;
-  }
+  const int error = TakeExclusively(fd);
   if (error != 0) {
     ::close(fd);
     return {InvalidHandle, error};

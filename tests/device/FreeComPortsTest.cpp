@@ -74,8 +74,8 @@ protected:
   void SetUp() override {
     FList.SetLastPort(8);
     FList.OnChange = [this](TFreeComPorts &sender) {
-      EXPECT_EQ(&sender, &FList);
       ++FChanges;
+      EXPECT_TRUE(&sender == &FList);
     };
   }
 
