@@ -145,11 +145,12 @@ TEST_F(KlimoctlDeviceTest, UnpluggingDuringARunFailsThePollsWithoutACrash) {
   StartSimulator();
   QProcess process;
   Launch(process, {"poll", "--port", "11", "--count", "3", "--interval", "1"});
-  ASSERT_TRUE(Simulator->WaitForCommands(1 + 67, 30s));
+  // The first byte of the second poll: the first poll has had all its replies.
+  ASSERT_TRUE(Simulator->WaitForCommands(1 + 67 + 1, 30s));
   Simulator->Stop();
   const TRun run = Finish(process);
   EXPECT_EQ(run.ExitCode, 1);
-  EXPECT_GE(run.Out.size(), 1);
+  EXPECT_GE(run.Out.size(), 1) << run.Err.toStdString();
   EXPECT_TRUE(run.Err.startsWith(PollFailed)) << run.Err.toStdString();
 }
 
@@ -175,7 +176,7 @@ TEST_F(KlimoctlDeviceTest, PortsListsTheSimulatedBox) {
     EXPECT_GT(number, previous);
     previous = number;
   }
-  // A connected port is in use and not free.
+  // Once the box is unplugged its port is gone.
   Simulator->Stop();
   EXPECT_FALSE(Klimoctl({"ports"}).Out.contains(QStringLiteral("COM11")));
 }

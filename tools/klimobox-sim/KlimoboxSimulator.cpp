@@ -49,7 +49,7 @@ void SleepUntil(TClock::time_point until) {
 
 // While no program has the terminal open the master reports a hang-up at once; this is how long
 // the simulator then waits before it looks again.
-constexpr int NoClientRetryMs = 10;
+constexpr int NoClientRetryMs = 25;
 
 } // namespace
 
