@@ -13,9 +13,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <numeric>
+#include <vector>
 
 namespace {
 
@@ -50,22 +53,29 @@ void BM_PollDevice(benchmark::State &state) {
   klimo.SetPort(options.Port);
   klimo.Connect();
   TPollEngine engine(klimo);
-  double totalMs = 0;
+  std::vector<double> pollMs;
   int failed = 0;
   for (auto _ : state) {
     const auto started = TClock::now();
     if (!engine.PollDevice())
       ++failed;
-    totalMs += std::chrono::duration<double, std::milli>(TClock::now() - started).count();
+    pollMs.push_back(std::chrono::duration<double, std::milli>(TClock::now() - started).count());
   }
   klimo.Disconnect();
   simulator.Stop();
-  const double meanMs = totalMs / static_cast<double>(state.iterations());
+  // The mean and the median: on a busy machine a few polls that waited for a processor pull the
+  // mean up, while the median shows the usual poll.
+  const double meanMs =
+      std::accumulate(pollMs.begin(), pollMs.end(), 0.0) / static_cast<double>(pollMs.size());
+  std::sort(pollMs.begin(), pollMs.end());
+  const double medianMs = pollMs[pollMs.size() / 2];
   state.counters["poll_ms"] = meanMs;
+  state.counters["median_ms"] = medianMs;
   state.counters["failed"] = failed;
   if (options.Baud == 9600) {
     state.counters["ideal_ms"] = IdealPollMs;
     state.counters["ratio"] = meanMs / IdealPollMs;
+    state.counters["median_ratio"] = medianMs / IdealPollMs;
   }
 }
 // At 9600 bit/s the ratio to the line time is the figure that matters; unpaced (0) shows the

@@ -37,13 +37,21 @@ double SecondsOfDayNow() {
   return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec;
 }
 
-// Sleeps until the given moment of the steady clock (the monotonic clock on Linux).
-void SleepUntil(TClock::time_point until) {
-  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(until.time_since_epoch());
-  timespec target{};
-  target.tv_sec = static_cast<time_t>(ns.count() / 1000000000);
-  target.tv_nsec = static_cast<long>(ns.count() % 1000000000);
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &target, nullptr) == EINTR) {
+// Waits until the given moment of the steady clock (the monotonic clock on Linux). A timer
+// wakes a thread some tens of microseconds late, which adds up over the 67 replies of a poll; so
+// the wait sleeps until shortly before and spins the rest.
+void WaitUntil(TClock::time_point until) {
+  constexpr auto SpinTime = std::chrono::microseconds(150);
+  const auto ns =
+      std::chrono::duration_cast<std::chrono::nanoseconds>((until - SpinTime).time_since_epoch());
+  if (ns.count() > 0) {
+    timespec target{};
+    target.tv_sec = static_cast<time_t>(ns.count() / 1000000000);
+    target.tv_nsec = static_cast<long>(ns.count() % 1000000000);
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &target, nullptr) == EINTR) {
+    }
+  }
+  while (TClock::now() < until) {
   }
 }
 
@@ -212,7 +220,7 @@ void TKlimoboxSimulator::Handle(std::uint8_t command) {
     FLineInFree = commandDone;
     const auto replyDone = std::max(commandDone, FLineOutFree) + byteTime;
     FLineOutFree = replyDone;
-    SleepUntil(replyDone);
+    WaitUntil(replyDone);
   }
   // A client that has gone away makes the write fail; the next one purges what is left.
   [[maybe_unused]] const ssize_t written = write(FMaster, &*reply, 1);
