@@ -148,9 +148,8 @@ void TChart::KeyNotify(THookManager *, int key, bool, bool, bool keyDown) {
     UpdateCursor();
 }
 
-void TChart::UpdateCursor() {
+void TChart::MoveCursor() {
   TChartData &data = ChartData();
-  data.BeginUpdate();
   if (FCursorMode != cmTracking && FCursor) {
     delete FCursor;
     FCursor = nullptr;
@@ -194,6 +193,22 @@ void TChart::UpdateCursor() {
       delete FCursor;
       FCursor = nullptr;
     }
+  }
+}
+
+void TChart::UpdateCursor() {
+  TChartData &data = ChartData();
+  data.BeginUpdate();
+  try {
+    MoveCursor();
+  } catch (...) {
+    // A failing text event must not leave the chart in an update block for good.
+    FInUpdate = true;
+    data.EndUpdate();
+    FInUpdate = false;
+    FBitmapValid = false;
+    update();
+    throw;
   }
   FInUpdate = true;
   FChangedInUpdate = false;

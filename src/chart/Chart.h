@@ -70,6 +70,8 @@ private:
   void KeyNotify(THookManager *sender, int key, bool altDown, bool wasDown, bool keyDown);
   void ChartChanged();
   void UpdateCursor();
+  // The part of UpdateCursor inside the update block.
+  void MoveCursor();
   // Renders the bitmap and returns the rectangles of it that changed (bitmap coordinates).
   std::vector<TChartRect> RenderBitmap();
   void UpdateInnerRect();

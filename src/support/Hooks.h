@@ -6,8 +6,6 @@
 #include <memory>
 #include <vector>
 
-class QObject;
-
 KZ_BASE_EXCEPTION(EHooks, EKlimoZazaver)
 KZ_EXCEPTION(ECouldNotInstallHook, EHooks, "Ein Hook konnte nicht installiert werden.")
 KZ_EXCEPTION(ECouldNotUninstallHook, EHooks, "Ein Hook konnte nicht entfernt werden.")

@@ -1,0 +1,295 @@
+#include "chart/Chart.h"
+#include "common/TestEventLoop.h"
+#include "support/Hooks.h"
+
+#include <QMouseEvent>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <stdexcept>
+
+namespace {
+
+// A chart 400 x 300 inside its border: the plot is (11, 11, 389, 289) in bitmap pixels, one more
+// in the control's own coordinates; both axes run from 0 to 100.
+class ChartControlTest : public testing::Test {
+protected:
+  ChartControlTest() {
+    Chart.resize(402, 302);
+    Chart.show();
+    ProcessEventsUntil([this] { return Chart.RenderCount() > 0; });
+  }
+
+  void Move(int x, int y, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    const QPointF local(x, y);
+    QMouseEvent event(QEvent::MouseMove, local, Chart.mapToGlobal(local), Qt::NoButton,
+                      Qt::NoButton, modifiers);
+    QCoreApplication::sendEvent(&Chart, &event);
+  }
+  // The mouse at a bitmap pixel.
+  void MoveToPixel(int x, int y, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    Move(x + 1, y + 1, modifiers);
+  }
+  void Leave() {
+    QEvent event(QEvent::Leave);
+    QCoreApplication::sendEvent(&Chart, &event);
+  }
+  void Ctrl(bool down) {
+    if (down)
+      QTest::keyPress(Chart.windowHandle(), Qt::Key_Control);
+    else
+      QTest::keyRelease(Chart.windowHandle(), Qt::Key_Control);
+  }
+  TChartCurve *AddCurve(std::initializer_list<std::pair<double, double>> points) {
+    TChartData &data = Chart.ChartData();
+    data.BeginUpdate();
+    TChartCurve *curve = data.Curves().Add();
+    for (const auto &[x, y] : points)
+      curve->Points().Add(x, y);
+    data.EndUpdate();
+    return curve;
+  }
+
+  TChart Chart;
+};
+
+TEST(ChartControl, StartsWithoutCursorAndRegistersForTheKeyboard) {
+  const int before = HookManager().Count();
+  {
+    TChart chart;
+    EXPECT_EQ(chart.size(), QSize(100, 100));
+    EXPECT_TRUE(chart.Border());
+    EXPECT_EQ(chart.InnerRect(), QRect(1, 1, 98, 98));
+    EXPECT_EQ(chart.CursorMode(), cmNone);
+    EXPECT_EQ(chart.Cursor(), nullptr);
+    EXPECT_EQ(chart.CursorTemplate(), chart.ChartData().CursorDefaults);
+    EXPECT_TRUE(chart.testAttribute(Qt::WA_OpaquePaintEvent));
+    EXPECT_EQ(HookManager().Count(), before + 1);
+    EXPECT_TRUE(HookManager().Installed());
+  }
+  EXPECT_EQ(HookManager().Count(), before);
+}
+
+TEST_F(ChartControlTest, WithoutPointsTheCursorSitsUnderTheMouse) {
+  Chart.SetCursorMode(cmTracking);
+  EXPECT_EQ(Chart.Cursor(), nullptr); // the mouse has not been seen yet
+  Chart.SetCursorMode(cmNone);
+  Move(200, 150);
+  EXPECT_EQ(Chart.Cursor(), nullptr); // tracking is off
+  Chart.SetCursorMode(cmTracking);    // the mouse is known to be over the chart
+  ASSERT_NE(Chart.Cursor(), nullptr);
+  EXPECT_EQ(Chart.Cursor()->XValue(), Chart.DrawChart().PixelToX(199));
+  EXPECT_EQ(Chart.Cursor()->YValue(), Chart.DrawChart().PixelToY(149));
+  EXPECT_EQ(Chart.Cursor()->Layout.VertLineRect.Left, 199);
+  EXPECT_EQ(Chart.Cursor()->Layout.HorzLineRect.Top, 149);
+}
+
+TEST_F(ChartControlTest, SnapsToTheNearestPointAndRepaintsAtOnce) {
+  AddCurve({{10, 10}, {20, 80}, {50, 50}, {90, 20}});
+  Chart.SetCursorMode(cmTracking);
+  const int renders = Chart.RenderCount();
+  MoveToPixel(Chart.DrawChart().XToPixel(48), Chart.DrawChart().YToPixel(60));
+  ASSERT_NE(Chart.Cursor(), nullptr);
+  EXPECT_EQ(Chart.Cursor()->XValue(), 50);
+  EXPECT_EQ(Chart.Cursor()->YValue(), 50);
+  // Rendered within the mouse move, once.
+  EXPECT_EQ(Chart.RenderCount(), renders + 1);
+  EXPECT_TRUE(Chart.BitmapValid());
+  // Far off in a corner: still the nearest point.
+  MoveToPixel(395, 295);
+  EXPECT_EQ(Chart.Cursor()->XValue(), 90);
+  EXPECT_EQ(Chart.RenderCount(), renders + 2);
+  // A move that lands on the same point changes nothing and renders nothing.
+  MoveToPixel(394, 295);
+  EXPECT_EQ(Chart.RenderCount(), renders + 2);
+}
+
+TEST_F(ChartControlTest, CtrlFreesTheCursorWhileTheMouseRests) {
+  AddCurve({{10, 10}, {50, 50}, {90, 20}});
+  Chart.SetCursorMode(cmTracking);
+  MoveToPixel(150, 150);
+  ASSERT_NE(Chart.Cursor(), nullptr);
+  EXPECT_EQ(Chart.Cursor()->XValue(), 50);
+
+  Ctrl(true);
+  EXPECT_EQ(Chart.Cursor()->XValue(), Chart.DrawChart().PixelToX(150));
+  EXPECT_EQ(Chart.Cursor()->YValue(), Chart.DrawChart().PixelToY(150));
+  Ctrl(false);
+  EXPECT_EQ(Chart.Cursor()->XValue(), 50);
+  EXPECT_EQ(Chart.Cursor()->YValue(), 50);
+
+  // Moving with Ctrl held follows the mouse as well; other keys change nothing.
+  MoveToPixel(160, 150, Qt::ControlModifier);
+  EXPECT_EQ(Chart.Cursor()->XValue(), Chart.DrawChart().PixelToX(160));
+  const int renders = Chart.RenderCount();
+  QTest::keyClick(Chart.windowHandle(), Qt::Key_A);
+  EXPECT_EQ(Chart.RenderCount(), renders);
+}
+
+TEST_F(ChartControlTest, LeavingRemovesTheCursorAndTheNextKeepsItsCorner) {
+  Chart.SetCursorMode(cmTracking);
+  MoveToPixel(380, 100); // near the right edge: the box goes to the left
+  ASSERT_NE(Chart.Cursor(), nullptr);
+  EXPECT_EQ(Chart.Cursor()->BoxCorner(), ccLowerLeft);
+  EXPECT_EQ(Chart.CursorTemplate().BoxCorner, ccLowerLeft);
+  const int renders = Chart.RenderCount();
+  Leave();
+  EXPECT_EQ(Chart.Cursor(), nullptr);
+  EXPECT_EQ(Chart.ChartData().Cursors().Count(), 0);
+  EXPECT_EQ(Chart.RenderCount(), renders + 1);
+
+  MoveToPixel(200, 100);
+  ASSERT_NE(Chart.Cursor(), nullptr);
+  EXPECT_EQ(Chart.Cursor()->BoxCorner(), ccLowerLeft);
+  ASSERT_TRUE(Chart.Cursor()->Layout.XLabelShown);
+  EXPECT_LT(Chart.Cursor()->Layout.XLabelRect.Right, 200);
+
+  Chart.SetCursorMode(cmNone);
+  EXPECT_EQ(Chart.Cursor(), nullptr);
+}
+
+TEST_F(ChartControlTest, OnlyARealSizeChangeRendersAgain) {
+  Chart.repaint();
+  const int renders = Chart.RenderCount();
+  Chart.resize(402, 302);
+  Chart.repaint();
+  EXPECT_EQ(Chart.RenderCount(), renders);
+  Chart.resize(403, 302);
+  EXPECT_FALSE(Chart.BitmapValid());
+  Chart.repaint();
+  EXPECT_EQ(Chart.RenderCount(), renders + 1);
+  EXPECT_EQ(Chart.Bitmap().size(), QSize(401, 300));
+  EXPECT_EQ(Chart.ChartData().Layout.ChartRect, (TChartRect{0, 0, 401, 300}));
+}
+
+TEST_F(ChartControlTest, TextReadOutsAskTheEvents) {
+  AddCurve({{20, 1}, {80, 0}});
+  Chart.SetCursorMode(cmTracking);
+  MoveToPixel(Chart.DrawChart().XToPixel(20), Chart.DrawChart().YToPixel(1));
+  ASSERT_NE(Chart.Cursor(), nullptr);
+  Chart.SetCursorYLabelKind(lkText);
+  EXPECT_EQ(Chart.Cursor()->Properties().YLabelKind, lkText);
+  EXPECT_EQ(Chart.CursorTemplate().YLabelKind, lkText);
+  // No event: an empty text, so no Y read-out.
+  EXPECT_TRUE(Chart.Cursor()->YLabelText().isEmpty());
+  Chart.DrawChart().EnsureLayout();
+  EXPECT_FALSE(Chart.Cursor()->Layout.YLabelShown);
+  EXPECT_TRUE(Chart.Cursor()->Layout.XLabelShown);
+
+  std::vector<double> asked;
+  Chart.OnGetCursorYText = [&asked](TChart *, QString &text, double value) {
+    asked.push_back(value);
+    text = value >= 0.5 ? QStringLiteral("geschl.") : QStringLiteral("offen");
+  };
+  MoveToPixel(Chart.DrawChart().XToPixel(80), Chart.DrawChart().YToPixel(0));
+  EXPECT_EQ(asked, std::vector<double>{0});
+  EXPECT_EQ(Chart.Cursor()->YLabelText(), QStringLiteral("offen"));
+  EXPECT_EQ(Chart.Cursor()->Layout.YLabelString, QStringLiteral("offen"));
+}
+
+TEST_F(ChartControlTest, AFailingTextEventLeavesNoUpdateBlockOpen) {
+  Chart.SetCursorYLabelKind(lkText);
+  Move(200, 150);
+  Chart.OnGetCursorYText = [](TChart *, QString &, double) { throw std::runtime_error("no text"); };
+  EXPECT_THROW(Chart.SetCursorMode(cmTracking), std::runtime_error);
+  EXPECT_EQ(Chart.ChartData().UpdateCount(), 0);
+  Chart.OnGetCursorYText = nullptr;
+  const int renders = Chart.RenderCount();
+  MoveToPixel(100, 100);
+  EXPECT_EQ(Chart.Cursor()->XValue(), Chart.DrawChart().PixelToX(100));
+  EXPECT_EQ(Chart.RenderCount(), renders + 1);
+}
+
+// The picture a cursor move leaves in the bitmap is the picture a full drawing of the same
+// chart gives: a second renderer with the same model draws it afresh for comparison.
+class ChartPictureTest : public ChartControlTest {
+protected:
+  static void Build(TChartData &data) {
+    data.BeginUpdate();
+    TChartAxis &x = data.XAxis();
+    x.SetTicksVisible(true);
+    x.SetLabelsVisible(true);
+    x.SetLabelDistance(70);
+    x.AddGridLines({5, 10}, 1);
+    TChartAxis &y = data.YAxis();
+    y.SetTicksVisible(true);
+    y.SetLabelsVisible(true);
+    y.SetLabelDistance(20);
+    y.AddGridLines({5, 10, 20}, 1);
+    y.SetNumberFormat(QStringLiteral("0"));
+    TChartCurve *curve = data.Curves().Add();
+    for (int i = 0; i <= 200; ++i)
+      curve->Points().Add(i * 0.5, 50 + 40 * std::sin(i / 9.0));
+    data.EndUpdate();
+  }
+
+  void ExpectFullPicture(const char *step) {
+    SCOPED_TRACE(step);
+    TDrawChart fresh([] { return std::make_unique<TPainterTextMeasurer>(); });
+    Build(fresh.ChartData());
+    fresh.ChartData().XAxis().SetMax(Chart.ChartData().XAxis().Max());
+    TChartCurvePoints &points = fresh.ChartData().Curves()[0]->Points();
+    const TChartCurvePoints &live = Chart.ChartData().Curves()[0]->Points();
+    while (points.Count() < live.Count())
+      points.Add(live[points.Count()]->X(), live[points.Count()]->Y());
+    if (const TChartCursor *cursor = Chart.Cursor()) {
+      TChartCursor *copy = fresh.ChartData().Cursors().Add();
+      copy->SetLook(cursor->Properties());
+      copy->SetXValue(cursor->XValue());
+      copy->SetYValue(cursor->YValue());
+      copy->SetXLabelText(cursor->XLabelText());
+      copy->SetYLabelText(cursor->YLabelText());
+    }
+    fresh.SetWidth(Chart.Bitmap().width());
+    fresh.SetHeight(Chart.Bitmap().height());
+    TImageBitmap expected(Chart.Bitmap().width(), Chart.Bitmap().height());
+    fresh.Draw(expected.Canvas());
+    expected.Finish();
+    ASSERT_EQ(Chart.Bitmap().size(), expected.Image().size());
+    for (int py = 0; py < expected.Height(); ++py)
+      for (int px = 0; px < expected.Width(); ++px)
+        ASSERT_EQ(Chart.Bitmap().pixel(px, py), expected.Image().pixel(px, py))
+            << "first difference at " << px << ", " << py;
+  }
+};
+
+TEST_F(ChartPictureTest, CursorMovesLeaveTheFullPicture) {
+  Build(Chart.ChartData());
+  Chart.SetCursorMode(cmTracking);
+  Chart.repaint();
+  ExpectFullPicture("start");
+  const QPoint places[] = {{200, 150}, {205, 152}, {380, 20}, {20, 280},
+                           {389, 289}, {11, 11},   {300, 40}, {120, 200}};
+  for (const QPoint &p : places) {
+    MoveToPixel(p.x(), p.y());
+    ExpectFullPicture(QStringLiteral("at %1, %2").arg(p.x()).arg(p.y()).toUtf8().constData());
+  }
+  Ctrl(true);
+  ExpectFullPicture("Ctrl down");
+  MoveToPixel(250, 100, Qt::ControlModifier);
+  ExpectFullPicture("free move");
+  Ctrl(false);
+  ExpectFullPicture("Ctrl up");
+  Leave();
+  ExpectFullPicture("left");
+  MoveToPixel(100, 100);
+  ExpectFullPicture("back");
+}
+
+TEST_F(ChartPictureTest, NewDataUnderAMovedCursorIsDrawn) {
+  Build(Chart.ChartData());
+  Chart.SetCursorMode(cmTracking);
+  MoveToPixel(200, 150);
+  MoveToPixel(210, 150);
+  // A poll adds a point; the cursor may stay where it is, the curve must not.
+  Chart.ChartData().Curves()[0]->Points().Add(100.5, 5);
+  Chart.ChartData().XAxis().SetMax(101);
+  Chart.repaint();
+  ExpectFullPicture("after new data");
+  MoveToPixel(220, 150);
+  ExpectFullPicture("moved after new data");
+}
+
+} // namespace
