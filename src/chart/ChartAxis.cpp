@@ -11,8 +11,8 @@ namespace {
 constexpr double MaxGridLinesPerCall = 100000;
 } // namespace
 
-TChartGridLine::TChartGridLine(TChartGridLines *collection)
-    : TEventCollectionItem(collection), F(collection->Axis()->Properties().GridLine) {}
+TChartGridLine::TChartGridLine(const TChartGridLines *collection)
+    : F(collection->Axis()->Properties().GridLine) {}
 
 TChartAxis::TChartAxis(TChartData *owner, TChartAxisKind kind)
     : FOwner(owner), FKind(kind), F(owner->AxisDefaults), FGridLines(this) {

@@ -39,7 +39,9 @@ struct TChartGridLineProperties {
 // One line across the plot area at a value of its axis, with its tick and label.
 class TChartGridLine : public TEventCollectionItem {
 public:
-  explicit TChartGridLine(TChartGridLines *collection);
+  // Takes the defaults of the collection's axis; the collection's Add puts it in.
+  explicit TChartGridLine(const TChartGridLines *collection);
+  ~TChartGridLine() override { Detach(); }
 
   const TChartGridLineProperties &Properties() const { return F; }
   bool Visible() const { return F.Visible; }
@@ -80,7 +82,7 @@ public:
   explicit TChartGridLines(TChartAxis *axis) : FAxis(axis) {}
   TChartAxis *Axis() const { return FAxis; }
   // A new line with the axis' grid-line defaults.
-  TChartGridLine *Add() { return new TChartGridLine(this); }
+  TChartGridLine *Add() { return Insert(std::make_unique<TChartGridLine>(this)); }
 
 private:
   TChartAxis *FAxis;

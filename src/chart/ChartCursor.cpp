@@ -2,8 +2,8 @@
 
 #include "chart/ChartData.h"
 
-TChartCursor::TChartCursor(TChartCursors *collection)
-    : TEventCollectionItem(collection), F(collection->Owner()->CursorDefaults) {}
+TChartCursor::TChartCursor(const TChartCursors *collection)
+    : F(collection->Owner()->CursorDefaults) {}
 
 void TChartCursor::SetLook(const TChartCursorProperties &value) {
   TChartCursorProperties look = value;

@@ -51,7 +51,9 @@ struct TChartCursorProperties {
 // Two lines crossing at (XValue, YValue) with a read-out box of both values.
 class TChartCursor : public TEventCollectionItem {
 public:
-  explicit TChartCursor(TChartCursors *collection);
+  // Takes the chart's cursor defaults; the collection's Add puts it in.
+  explicit TChartCursor(const TChartCursors *collection);
+  ~TChartCursor() override { Detach(); }
 
   const TChartCursorProperties &Properties() const { return F; }
   double XValue() const { return FXValue; }
@@ -129,7 +131,7 @@ public:
   explicit TChartCursors(TChartData *owner) : FOwner(owner) {}
   TChartData *Owner() const { return FOwner; }
   // A new cursor with the chart's cursor defaults.
-  TChartCursor *Add() { return new TChartCursor(this); }
+  TChartCursor *Add() { return Insert(std::make_unique<TChartCursor>(this)); }
 
 private:
   TChartData *FOwner;

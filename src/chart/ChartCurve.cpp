@@ -2,9 +2,6 @@
 
 #include "chart/ChartData.h"
 
-TChartCurvePoint::TChartCurvePoint(TChartCurvePoints *collection)
-    : TEventCollectionItem(collection) {}
-
 TChartCurvePoint *TChartCurvePoints::Add(double x, double y) {
   TChartCurvePoint *point = Add();
   point->SetX(x);
@@ -12,8 +9,8 @@ TChartCurvePoint *TChartCurvePoints::Add(double x, double y) {
   return point;
 }
 
-TChartCurve::TChartCurve(TChartCurves *collection)
-    : TEventCollectionItem(collection), F(collection->Owner()->CurveDefaults), FPoints(this) {
+TChartCurve::TChartCurve(const TChartCurves *collection)
+    : F(collection->Owner()->CurveDefaults), FPoints(this) {
   FPoints.OnChanging = [this](TEventCollection *) {
     // The sorted list may point at a point about to be freed.
     Layout = TLayout();

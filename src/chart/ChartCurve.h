@@ -19,7 +19,8 @@ struct TChartCurveProperties {
 
 class TChartCurvePoint : public TEventCollectionItem {
 public:
-  explicit TChartCurvePoint(TChartCurvePoints *collection);
+  TChartCurvePoint() = default;
+  ~TChartCurvePoint() override { Detach(); }
 
   double X() const { return FX; }
   double Y() const { return FY; }
@@ -40,7 +41,7 @@ class TChartCurvePoints : public TEventCollectionOf<TChartCurvePoint> {
 public:
   explicit TChartCurvePoints(TChartCurve *curve) : FCurve(curve) {}
   TChartCurve *Curve() const { return FCurve; }
-  TChartCurvePoint *Add() { return new TChartCurvePoint(this); }
+  TChartCurvePoint *Add() { return Insert(std::make_unique<TChartCurvePoint>()); }
   // Shorthand for Add with both coordinates set.
   TChartCurvePoint *Add(double x, double y);
 
@@ -53,7 +54,9 @@ class TChartCurves;
 // A line through points, drawn in the order of their X values.
 class TChartCurve : public TEventCollectionItem {
 public:
-  explicit TChartCurve(TChartCurves *collection);
+  // Takes the chart's curve defaults; the collection's Add puts it in.
+  explicit TChartCurve(const TChartCurves *collection);
+  ~TChartCurve() override { Detach(); }
 
   const TChartCurveProperties &Properties() const { return F; }
   bool Visible() const { return F.Visible; }
@@ -85,7 +88,7 @@ public:
   explicit TChartCurves(TChartData *owner) : FOwner(owner) {}
   TChartData *Owner() const { return FOwner; }
   // A new curve with the chart's curve defaults.
-  TChartCurve *Add() { return new TChartCurve(this); }
+  TChartCurve *Add() { return Insert(std::make_unique<TChartCurve>(this)); }
 
 private:
   TChartData *FOwner;

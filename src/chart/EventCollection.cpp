@@ -2,11 +2,7 @@
 
 #include <algorithm>
 
-TEventCollectionItem::TEventCollectionItem(TEventCollection *collection) {
-  SetCollection(collection);
-}
-
-TEventCollectionItem::~TEventCollectionItem() { SetCollection(nullptr); }
+TEventCollectionItem::~TEventCollectionItem() { Detach(); }
 
 int TEventCollectionItem::Index() const {
   if (!FCollection)

@@ -3,6 +3,7 @@
 #include "support/Exceptions.h"
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 KZ_BASE_EXCEPTION(EEventCollection, EKlimoZazaver)
@@ -12,12 +13,11 @@ KZ_EXCEPTION(EInvalidIndex, EEventCollection, "Es wurde ein ungültiger Index an
 
 class TEventCollection;
 
-// An item that belongs to at most one TEventCollection and reports every change to it. Creating
-// an item puts it into its collection; destroying it takes it out. Both count as changes of the
-// collection.
+// An item that belongs to at most one TEventCollection and reports every change to it. Its
+// collection's Add makes it and puts it in; destroying it takes it out. Both count as changes
+// of the collection.
 class TEventCollectionItem {
 public:
-  explicit TEventCollectionItem(TEventCollection *collection);
   virtual ~TEventCollectionItem();
   TEventCollectionItem(const TEventCollectionItem &) = delete;
   TEventCollectionItem &operator=(const TEventCollectionItem &) = delete;
@@ -32,9 +32,14 @@ public:
   void Changed();
 
 protected:
+  TEventCollectionItem() = default;
+
   // Moves the item to another collection (or to none): Changing on the old and the new
   // collection, the move, then Changed on both.
   void SetCollection(TEventCollection *collection);
+  // Takes the item out of its collection. Every item class calls this first in its destructor:
+  // whoever is told of the removal must find a whole object still in the collection.
+  void Detach() { SetCollection(nullptr); }
 
   // The change pattern of every property setter: equal values announce nothing.
   template <typename T, typename U> void Assign(T &field, const U &value) {
@@ -46,6 +51,8 @@ protected:
   }
 
 private:
+  friend class TEventCollection;
+
   TEventCollection *FCollection = nullptr;
 };
 
@@ -81,6 +88,9 @@ public:
 
 protected:
   const std::vector<TEventCollectionItem *> &ItemList() const { return FItems; }
+  // Puts a newly made item in, announcing the change. The item is whole by now, so whoever is
+  // told of the change may look at it.
+  void Adopt(TEventCollectionItem *item) { item->SetCollection(this); }
 
 private:
   friend class TEventCollectionItem;
@@ -100,5 +110,12 @@ public:
   template <typename F> void ForEach(F &&visit) const {
     for (TEventCollectionItem *item : ItemList())
       visit(static_cast<TItem *>(item));
+  }
+
+protected:
+  // Adopts a new item; the collection owns it from now on.
+  TItem *Insert(std::unique_ptr<TItem> item) {
+    Adopt(item.get());
+    return item.release();
   }
 };

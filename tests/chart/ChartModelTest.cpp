@@ -168,6 +168,23 @@ TEST_F(ChartDataTest, AHandlerMayChangeTheCursorsWhileAChangeIsAnnounced) {
   EXPECT_EQ(seen, (std::vector<bool>{false, true, false}));
 }
 
+// Handlers that look at the items while one is added or freed (as the control does when it
+// lays the chart out) meet only whole objects; the sanitizer build checks the object types.
+TEST_F(ChartDataTest, HandlersMeetOnlyWholeItems) {
+  TChartCurve *curve = Data.Curves().Add();
+  double seen = 0;
+  const auto look = [&seen, curve](TChartData *) {
+    curve->Points().ForEach([&seen](TChartCurvePoint *p) { seen += p->X() + p->Y(); });
+  };
+  Data.OnChanging = look;
+  Data.OnChanged = look;
+  TChartCurvePoint *point = curve->Points().Add(1, 2);
+  curve->Points().Add(3, 4);
+  delete point;
+  curve->Points().Clear();
+  EXPECT_GT(seen, 0);
+}
+
 TEST(EventCollection, MovingAnItemWithinItsCollection) {
   TChartData data;
   TChartCurve *curve = data.Curves().Add();
