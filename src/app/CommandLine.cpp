@@ -4,9 +4,7 @@
 
 using namespace CommandLineErrors;
 
-bool TCommandLineParameter::IsSwitch() const {
-  return !FText.isEmpty() && FText.front() == FOwner.SwitchChar();
-}
+bool TCommandLineParameter::IsSwitch() const { return FOwner.IsSwitchText(FText); }
 
 QString TCommandLineParameter::Name() const {
   if (!IsSwitch())
@@ -34,7 +32,13 @@ TCommandLineParameters::TCommandLineParameters(QStringList arguments)
     : FArguments(std::move(arguments)), FParameter(*this) {}
 
 bool TCommandLineParameters::IsSwitchText(const QString &text) const {
-  return !text.isEmpty() && text.front() == FSwitchChar;
+  if (text.isEmpty() || text.front() != FSwitchChar)
+    return false;
+  // Here "/" also starts every absolute path: an argument whose name part holds another "/"
+  // ("/home/anna/regeln.kme") is a file, not a switch. Switch names never contain one.
+  const auto separator = text.indexOf(FValueSeparator);
+  const QStringView name = QStringView(text).mid(1, separator < 0 ? -1 : separator - 1);
+  return !name.contains(QLatin1Char('/'));
 }
 
 const TCommandLineParameter &TCommandLineParameters::Parameters(int index) const {

@@ -52,9 +52,11 @@ public:
   int IndexOfSwitch(const QString &name, bool caseSensitive) const;
   bool HasSwitch(const QString &name, bool caseSensitive) const;
 
-private:
+  // Whether an argument is a switch: it starts with the switch character and its name part
+  // holds no path delimiter.
   bool IsSwitchText(const QString &text) const;
 
+private:
   QChar FSwitchChar = QLatin1Char('/');
   QChar FValueSeparator = QLatin1Char(':');
   QStringList FArguments;

@@ -1,23 +1,28 @@
 #include "app/MainForm.h"
 
+#include "acquisition/EventMonitor.h"
+#include "acquisition/MeasurementExport.h"
 #include "app/AppIcons.h"
 #include "app/Application.h"
 #include "app/DevicePage.h"
+#include "app/FileDialog.h"
 #include "app/Hints.h"
 #include "app/Layout.h"
 #include "app/LogFormat.h"
 #include "app/Logger.h"
 #include "device/Klimo.h"
 #include "device/Serial.h"
-#include "support/SpecialFolder.h"
 
 #include <QAbstractItemView>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -39,14 +44,18 @@ TMainForm::TMainForm(const TStartOptions &options, std::shared_ptr<TSerialPlatfo
   TApplication::SetCriticalErrorHandler(
       [this](const QString &message) { Log(LogColorError, CriticalErrorText(message)); });
 
-  FEventFileName = PersonalFolder() + QStringLiteral("/Unbekannt.kme");
-  UpdateCaption();
+  FDocument = std::make_unique<TEventDocument>(*this);
+  FDocument->ResetEventFileName();
 
   FAcquisition = std::make_unique<TAcquisition>(*this, std::move(platform));
+  FEventMonitor = std::make_unique<TEventMonitor>(
+      *FAcquisition, FDocument->Events(),
+      [this](TColor color, const QString &text) { Log(color, text); });
   UpdateStatusBar();
 
   FillPortCombo(options.ComPort.value_or(0));
   FillIntervalCombo(options.PollInterval);
+  setAcceptDrops(true);
 
   UpdateFileMenu();
   UpdateConnectionControls();
@@ -66,6 +75,8 @@ TMainForm::TMainForm(const TStartOptions &options, std::shared_ptr<TSerialPlatfo
 
   if (!options.Hidden)
     ShowMainWindow();
+  if (options.EventFile)
+    OpenEventFile(*options.EventFile);
   if (options.Connect)
     Connect();
   FAcquisition->UpdatePortZazavering();
@@ -74,13 +85,33 @@ TMainForm::TMainForm(const TStartOptions &options, std::shared_ptr<TSerialPlatfo
 TMainForm::~TMainForm() {
   TApplication::SetCriticalErrorHandler(nullptr);
   FAcquisition->Disconnect();
+  FEventMonitor.reset();
   FAcquisition.reset();
 }
 
 void TMainForm::BuildMenu() {
   QMenu *file = menuBar()->addMenu(QStringLiteral("&Datei"));
-  FExitAction = file->addAction(QStringLiteral("&Beenden"), this, &QWidget::close);
-  SetHint(FExitAction, QStringLiteral("Beendet Klimo Zazaver."));
+  const auto add = [&](const QString &caption, const QString &hint, auto slot) {
+    QAction *action = file->addAction(caption, this, slot);
+    SetHint(action, hint);
+    return action;
+  };
+  add(QStringLiteral("&Neue Ereignisse"), QStringLiteral("Verwirft die aktuellen Ereignisse."),
+      [this] { FDocument->NewEventFile(); });
+  add(QStringLiteral("Ereignisse ö&ffnen..."), QStringLiteral("Öffnet eine Datei mit Ereignissen."),
+      [this] { FDocument->OpenEventFileDialog(); });
+  FSaveAction = add(QStringLiteral("Ereignisse &speichern"),
+                    QStringLiteral("Speichert die Ereignisse in eine Datei."),
+                    [this] { FDocument->SaveEventFile(); });
+  add(QStringLiteral("Ereignisse speichern &unter..."),
+      QStringLiteral("Speichert die Ereignisse unter neuem Namen."),
+      [this] { FDocument->SaveEventFileAs(); });
+  file->addSeparator();
+  FExportAction = add(QStringLiteral("&Messwerte exportieren..."),
+                      QStringLiteral("Exportiert die Messwerte in eine Textdatei."),
+                      [this] { ExportMeasurements(); });
+  file->addSeparator();
+  add(QStringLiteral("&Beenden"), QStringLiteral("Beendet Klimo Zazaver."), [this] { close(); });
 }
 
 void TMainForm::BuildPages() {
@@ -234,7 +265,41 @@ void TMainForm::UpdateConnectionControls() {
 }
 
 void TMainForm::UpdateFileMenu() {
-  // The event-file and export commands join this menu with their features.
+  if (FDocument)
+    FSaveAction->setEnabled(FDocument->Modified());
+  if (FAcquisition)
+    FExportAction->setEnabled(!FAcquisition->Measurements().Empty());
+}
+
+void TMainForm::ResetFireCounts() { FDocument->Events().ResetFireCounts(); }
+
+void TMainForm::EvaluateEvents() { FEventMonitor->EvaluateEvents(); }
+
+void TMainForm::OpenEventFile(const QString &fileName) { FDocument->OpenEventFile(fileName); }
+
+void TMainForm::ExportMeasurements() {
+  const TEventFileDialog dialog{
+      TEventFileDialog::fdSave, QStringLiteral("Messwerte exportieren"), QStringLiteral("txt"),
+      QStringLiteral("Textdatei (*.txt);;Alle Dateien (*)"), QStringLiteral("Messwerte.txt")};
+  const std::optional<QString> fileName = ShowFileDialog(this, dialog);
+  if (fileName && !WriteMeasurementFile(*fileName, FAcquisition->Measurements()))
+    MessageDialog(MeasurementFileSaveErrorText(*fileName), mtError, QMessageBox::Ok);
+}
+
+TEventDocumentView::TAnswer TMainForm::AskYesNoCancel(const QString &text) {
+  switch (MessageDialog(text, mtConfirmation,
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
+  case QMessageBox::Yes: return anYes;
+  case QMessageBox::No: return anNo;
+  default: return anCancel;
+  }
+}
+
+std::optional<QString> TMainForm::ChooseFileName(const TEventFileDialog &dialog) {
+  SetModalState(true);
+  std::optional<QString> fileName = ShowFileDialog(this, dialog);
+  SetModalState(false);
+  return fileName;
 }
 
 void TMainForm::UpdateLatestValues() {
@@ -253,12 +318,14 @@ void TMainForm::UpdateStatusBar() {
   FStatusPanels[1]->setText(texts.Connected);
   FStatusPanels[2]->setText(texts.Battery);
   FStatusPanels[3]->setText(texts.Charging);
+  const bool modified = FDocument && FDocument->Modified();
   FStatusPanels[4]->setText(QStringLiteral("Geändert: ") +
-                            (FModified ? QStringLiteral("ja") : QStringLiteral("nein")));
+                            (modified ? QStringLiteral("ja") : QStringLiteral("nein")));
 }
 
 void TMainForm::UpdateCaption() {
-  setWindowTitle(QStringLiteral("Klimo Zazaver - ") + QFileInfo(FEventFileName).fileName());
+  setWindowTitle(QStringLiteral("Klimo Zazaver - ") +
+                 QFileInfo(FDocument->EventFileName()).fileName());
 }
 
 void TMainForm::PageChanged() {
@@ -290,6 +357,24 @@ void TMainForm::hideEvent(QHideEvent *event) {
 }
 
 void TMainForm::closeEvent(QCloseEvent *event) {
+  if (!FDocument->QuerySaveEvents()) {
+    event->ignore();
+    return;
+  }
   event->accept();
   emit Closed();
+}
+
+void TMainForm::dragEnterEvent(QDragEnterEvent *event) {
+  if (event->mimeData()->hasUrls())
+    event->acceptProposedAction();
+}
+
+void TMainForm::dropEvent(QDropEvent *event) {
+  // Only the first dropped file is opened; the others are ignored.
+  const QList<QUrl> urls = event->mimeData()->urls();
+  if (urls.isEmpty())
+    return;
+  event->acceptProposedAction();
+  OpenEventFile(urls.constFirst().toLocalFile());
 }

@@ -3,6 +3,7 @@
 #include "acquisition/Acquisition.h"
 #include "app/MessageDialog.h"
 #include "app/StartOptions.h"
+#include "events/EventDocument.h"
 
 #include <QMainWindow>
 
@@ -12,12 +13,13 @@ class QAction;
 class QLabel;
 class QTabWidget;
 class TDevicePage;
+class TEventMonitor;
 class TLogger;
 class TSerialPlatform;
 
 // The program's only top-level window. It builds the pages, menus and status bar and wires them to
 // the objects that do the work; the state and logic live in those objects.
-class TMainForm : public QMainWindow, public TAcquisitionView {
+class TMainForm : public QMainWindow, public TAcquisitionView, public TEventDocumentView {
   Q_OBJECT
 public:
   // Runs the whole start-up sequence. A platform may be passed for tests.
@@ -34,6 +36,8 @@ public:
 
   void Connect();
   void Disconnect();
+  void OpenEventFile(const QString &fileName);
+  void ExportMeasurements();
   void FillPortCombo(int preferred);
   void ShowMainWindow();
 
@@ -46,8 +50,15 @@ public:
   void UpdateFileMenu() override;
   void UpdateLatestValues() override;
   void UpdateStatusBar() override;
+  void ResetFireCounts() override;
+  void EvaluateEvents() override;
 
-  void UpdateCaption();
+  // TEventDocumentView
+  TAnswer AskYesNoCancel(const QString &text) override;
+  std::optional<QString> ChooseFileName(const TEventFileDialog &dialog) override;
+  void UpdateCaption() override;
+
+  TEventDocument &Document() { return *FDocument; }
 
   TAcquisition &Acquisition() { return *FAcquisition; }
   TDevicePage &DevicePage() { return *FDevicePage; }
@@ -62,6 +73,8 @@ signals:
 protected:
   bool event(QEvent *event) override;
   void closeEvent(QCloseEvent *event) override;
+  void dragEnterEvent(QDragEnterEvent *event) override;
+  void dropEvent(QDropEvent *event) override;
   void showEvent(QShowEvent *event) override;
   void hideEvent(QHideEvent *event) override;
 
@@ -73,13 +86,14 @@ private:
   void PageChanged();
 
   bool FModalState = false;
-  QString FEventFileName;
-  bool FModified = false;
 
   QTabWidget *FPages = nullptr;
   TDevicePage *FDevicePage = nullptr;
   TLogger *FLogger = nullptr;
-  QAction *FExitAction = nullptr;
+  QAction *FSaveAction = nullptr;
+  QAction *FExportAction = nullptr;
   std::array<QLabel *, 6> FStatusPanels{};
+  std::unique_ptr<TEventDocument> FDocument;
   std::unique_ptr<TAcquisition> FAcquisition;
+  std::unique_ptr<TEventMonitor> FEventMonitor;
 };

@@ -108,6 +108,14 @@ const TOptionCase OptionCases[] = {
     {"IntervalNotANumber", {"/interval:abc"}, false, false, 0, 0, nullptr},
     {"OnlyTheFirstFileCounts", {"a.kme", "b.kme"}, false, false, 0, 0, "a.kme"},
     {"DashIsNoSwitch", {"-connect"}, false, false, 0, 0, "-connect"},
+    {"AbsolutePathIsAFile",
+     {"/home/anna/regeln.kme", "/hidden"},
+     true,
+     false,
+     0,
+     0,
+     "/home/anna/regeln.kme"},
+    {"ValueMayHoldSlashes", {"/x:/home/anna"}, false, false, 0, 0, nullptr},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, StartOptionsTest, testing::ValuesIn(OptionCases),

@@ -3,15 +3,22 @@
 #include "acquisition/Job.h"
 #include "app/CommandLine.h"
 #include "app/DevicePage.h"
+#include "app/FileDialog.h"
 #include "app/Logger.h"
 #include "common/TestEventLoop.h"
 #include "device/Klimo.h"
 #include "device/Serial.h"
+#include "events/EventFile.h"
 #include "klimobox-sim/KlimoboxSimulator.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QDropEvent>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
 #include <QStatusTipEvent>
 #include <QTabWidget>
@@ -36,19 +43,21 @@ protected:
   void SetUp() override {
     ASSERT_TRUE(Dir.isValid());
     setenv("KLIMO_ZAZAVER_PORTS", Dir.path().toUtf8().constData(), 1);
-    SetMessageDialogHandler([this](const QString &text, TMsgDlgType, QMessageBox::StandardButtons) {
-      TShownDialog dialog{text, false, false, false};
-      if (Form) {
-        dialog.PortListEnabled = Form->DevicePage().PortCombo->isEnabled();
-        dialog.ConnectEnabled = Form->DevicePage().ConnectButton->isEnabled();
-        dialog.DisconnectEnabled = Form->DevicePage().DisconnectButton->isEnabled();
-      }
-      Dialogs.push_back(dialog);
-      return QMessageBox::Ok;
-    });
+    SetMessageDialogHandler(
+        [this](const QString &text, TMsgDlgType, QMessageBox::StandardButtons buttons) {
+          TShownDialog dialog{text, false, false, false};
+          if (Form) {
+            dialog.PortListEnabled = Form->DevicePage().PortCombo->isEnabled();
+            dialog.ConnectEnabled = Form->DevicePage().ConnectButton->isEnabled();
+            dialog.DisconnectEnabled = Form->DevicePage().DisconnectButton->isEnabled();
+          }
+          Dialogs.push_back(dialog);
+          return buttons.testFlag(Answer) ? Answer : QMessageBox::Ok;
+        });
   }
   void TearDown() override {
     Form.reset();
+    SetFileDialogHandler(nullptr);
     Simulators.clear();
     SetMessageDialogHandler(nullptr);
     unsetenv("KLIMO_ZAZAVER_PORTS");
@@ -90,7 +99,30 @@ protected:
   QTemporaryDir Dir;
   std::map<int, std::unique_ptr<TKlimoboxSimulator>> Simulators;
   std::unique_ptr<TMainForm> Form;
+  QAction *MenuAction(const QString &caption) {
+    for (QAction *menu : Form->menuBar()->actions())
+      for (QAction *action : menu->menu()->actions())
+        if (action->text() == caption)
+          return action;
+    return nullptr;
+  }
+  // An event file with one rule: temperature above the threshold, with a log message.
+  QString RuleFile(const QString &name, double threshold) {
+    TEvents events;
+    auto event = std::make_unique<TKlimoZazaverEvent>();
+    event->SetQuantity(mqTemperature);
+    event->SetName(name);
+    event->SetThreshold(threshold);
+    event->SetTrigger(etAbove);
+    event->SetActions({eaMessage});
+    events.Add(std::move(event));
+    const QString fileName = Dir.filePath(name + QStringLiteral(".kme"));
+    EXPECT_TRUE(WriteEventFile(fileName, events));
+    return fileName;
+  }
+
   std::vector<TShownDialog> Dialogs;
+  QMessageBox::StandardButton Answer = QMessageBox::Ok;
 };
 
 TEST_F(MainFormTest, StartsShownDisconnectedWithTheFirstPortAndTheOneSecondInterval) {
@@ -294,6 +326,96 @@ TEST_F(MainFormTest, ClosingWhileAPollRunsNeitherHangsNorLeavesThePortHeld) {
   form.close();
   Form.reset();
   EXPECT_EQ(FindFreeComPorts(3, 3).size(), 1U);
+}
+
+TEST_F(MainFormTest, FileMenuEnablesSaveWhenModifiedAndExportWithTheFirstMeasurement) {
+  StartSimulator(3);
+  TMainForm &form = CreateForm();
+  QAction *save = MenuAction(QStringLiteral("Ereignisse &speichern"));
+  QAction *saveAs = MenuAction(QStringLiteral("Ereignisse speichern &unter..."));
+  QAction *exportAction = MenuAction(QStringLiteral("&Messwerte exportieren..."));
+  ASSERT_TRUE(save && saveAs && exportAction);
+  EXPECT_FALSE(save->isEnabled());
+  EXPECT_TRUE(saveAs->isEnabled());
+  EXPECT_FALSE(exportAction->isEnabled());
+
+  form.Document().SetModified(true);
+  form.UpdateFileMenu();
+  form.UpdateStatusBar();
+  EXPECT_TRUE(save->isEnabled());
+  EXPECT_EQ(form.StatusPanel(4).text(), QStringLiteral("Geändert: ja"));
+
+  form.Connect();
+  EXPECT_FALSE(exportAction->isEnabled());
+  ASSERT_TRUE(WaitForStoredCount(1));
+  EXPECT_TRUE(exportAction->isEnabled());
+
+  const QString target = Dir.filePath(QStringLiteral("Messwerte.txt"));
+  SetFileDialogHandler([&](const TEventFileDialog &dialog) -> std::optional<QString> {
+    EXPECT_EQ(dialog.Title, QStringLiteral("Messwerte exportieren"));
+    EXPECT_EQ(dialog.FileName, QStringLiteral("Messwerte.txt"));
+    return target;
+  });
+  exportAction->trigger();
+  QFile file(target);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray content = file.readAll();
+  EXPECT_TRUE(content.startsWith("Zeitpunkt   Temperatur"));
+  EXPECT_EQ(content.count("\r\n"), 1 + form.Acquisition().Measurements().Count());
+  EXPECT_TRUE(Dialogs.empty());
+}
+
+TEST_F(MainFormTest, ClosingWithModifiedEventsAndCancelKeepsTheProgramRunning) {
+  StartSimulator(3);
+  TMainForm &form = CreateForm({"/connect"});
+  form.Document().SetModified(true);
+  Answer = QMessageBox::Cancel;
+  bool closed = false;
+  QObject::connect(&form, &TMainForm::Closed, [&] { closed = true; });
+  EXPECT_FALSE(form.close());
+  ASSERT_EQ(Dialogs.size(), 1U);
+  EXPECT_EQ(Dialogs[0].Text, QStringLiteral("Änderungen in Unbekannt.kme speichern?"));
+  EXPECT_FALSE(closed);
+  EXPECT_TRUE(form.isVisible());
+  EXPECT_EQ(form.Acquisition().ConnectionState(), csConnected);
+
+  Answer = QMessageBox::No;
+  EXPECT_TRUE(form.close());
+  EXPECT_TRUE(closed);
+}
+
+TEST_F(MainFormTest, DroppingFilesOpensOnlyTheFirst) {
+  TMainForm &form = CreateForm();
+  const QString rules = RuleFile(QStringLiteral("Regeln"), 20);
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(rules), QUrl::fromLocalFile(Dir.filePath("fehlt1.kme")),
+                QUrl::fromLocalFile(Dir.filePath("fehlt2.kme"))});
+  // Qt hands a drop to the widget that accepted the drag's entry.
+  QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&form, &enter);
+  ASSERT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&form, &drop);
+  EXPECT_TRUE(Dialogs.empty());
+  EXPECT_EQ(form.windowTitle(), QStringLiteral("Klimo Zazaver - Regeln.kme"));
+  EXPECT_EQ(form.Document().Events().Count(), 1);
+}
+
+TEST_F(MainFormTest, ANonSwitchArgumentIsOpenedAsEventFileBeforeConnecting) {
+  StartSimulator(3);
+  const QString rules = RuleFile(QStringLiteral("Warm"), -100);
+  TMainForm &form = CreateForm({"/connect", rules.toUtf8().constData()});
+  EXPECT_EQ(form.windowTitle(), QStringLiteral("Klimo Zazaver - Warm.kme"));
+  ASSERT_EQ(form.Acquisition().ConnectionState(), csConnected);
+  ASSERT_TRUE(WaitForStoredCount(1));
+  EXPECT_TRUE(LogLines().last().endsWith(QStringLiteral("Das Ereignis \"Warm\" wurde ausgelöst.")));
+  EXPECT_EQ(form.Document().Events()[0].FireCount(), 1);
+}
+
+TEST_F(MainFormTest, ADashArgumentIsAnEventFileThatCannotBeOpened) {
+  CreateForm({"-connect"});
+  ASSERT_EQ(Dialogs.size(), 1U);
+  EXPECT_EQ(Dialogs[0].Text, QStringLiteral("Die Datei -connect konnte nicht geöffnet werden."));
 }
 
 } // namespace

@@ -1,0 +1,45 @@
+#include "acquisition/EventMonitor.h"
+
+#include "acquisition/Acquisition.h"
+#include "acquisition/Job.h"
+#include "device/Klimo.h"
+
+TEventMonitor::TEventMonitor(TAcquisition &acquisition, TEvents &events, TLogFunction log,
+                             TApplicationLauncher launcher)
+    : FAcquisition(acquisition), FLog(std::move(log)),
+      FEvaluator(events, *this, std::move(launcher)) {}
+
+void TEventMonitor::EvaluateEvents() {
+  FEvaluator.EvaluateEvents(EventValuesFromDriver(FAcquisition.Klimo()),
+                            FAcquisition.FirstPollAfterConnect());
+}
+
+void TEventMonitor::Log(TColor color, const QString &text) { FLog(color, text); }
+
+void TEventMonitor::Beep() { FAcquisition.Klimo().Beep(); }
+
+void TEventMonitor::WaitForPoll() {
+  // A running poll ends and its result is handled before the output command goes out.
+  if (FAcquisition.Job().Running())
+    FAcquisition.Job().WaitFor(true);
+}
+
+void TEventMonitor::SetOutput(bool on) { FAcquisition.Klimo().SetOutput(on); }
+
+void TEventMonitor::SendOutput() { FAcquisition.Klimo().SendOutput(); }
+
+void TEventMonitor::UpdateEventItem(const TKlimoZazaverEvent &event) {
+  if (OnEventFired)
+    OnEventFired(event);
+}
+
+TEventValues EventValuesFromDriver(const TKlimo &klimo) {
+  TEventValues values;
+  values.Temperature = klimo.Temperature();
+  values.LightExposure = klimo.LightExposure();
+  values.NoiseExposure = klimo.NoiseExposure();
+  values.Voltage = klimo.Voltage();
+  values.Resistance = klimo.Resistance();
+  values.SwitchOpen = klimo.SwitchOpen();
+  return values;
+}

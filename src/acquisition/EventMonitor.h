@@ -1,0 +1,41 @@
+#pragma once
+
+#include "events/EventEvaluator.h"
+#include "support/LogColor.h"
+
+#include <functional>
+
+class TAcquisition;
+class TKlimo;
+
+// The rules' link to the box: after every stored poll it evaluates the rules on the driver's
+// values, and their actions reach the driver, the job runner and the log through it. The main
+// window and klimoctl's watch command both use it.
+class TEventMonitor : public TEventEvaluatorHost {
+public:
+  using TLogFunction = std::function<void(TColor, const QString &)>;
+
+  TEventMonitor(TAcquisition &acquisition, TEvents &events, TLogFunction log,
+                TApplicationLauncher launcher = {});
+
+  // One pass over all rules with the values of the poll just stored. Errors of the box's
+  // actions end the pass and travel on to the caller.
+  void EvaluateEvents();
+
+  // Called for every rule that fired, after its count went up (the rule list shows the count).
+  std::function<void(const TKlimoZazaverEvent &)> OnEventFired;
+
+  void Log(TColor color, const QString &text) override;
+  void Beep() override;
+  void WaitForPoll() override;
+  void SetOutput(bool on) override;
+  void SendOutput() override;
+  void UpdateEventItem(const TKlimoZazaverEvent &event) override;
+
+private:
+  TAcquisition &FAcquisition;
+  TLogFunction FLog;
+  TEventEvaluator FEvaluator;
+};
+
+TEventValues EventValuesFromDriver(const TKlimo &klimo);
