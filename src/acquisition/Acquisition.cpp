@@ -146,6 +146,7 @@ void TAcquisition::PollTimerTick() {
 void TAcquisition::PollJobFinished(int result) {
   if (result != 0) {
     FView.Log(LogColorError, QString::fromUtf8(PollFailedText));
+    FView.PollFinished(false);
     return;
   }
   StoreMeasurement();
@@ -157,6 +158,7 @@ void TAcquisition::PollJobFinished(int result) {
   FView.EvaluateEvents();
   FView.AdvanceTrayAnimation();
   FFirstPollAfterConnect = false;
+  FView.PollFinished(true);
 }
 
 void TAcquisition::StoreMeasurement() {

@@ -51,6 +51,8 @@ public:
   virtual void EvaluateEvents() {}
   virtual void AdvanceTrayAnimation() {}
   virtual void ShowTrayIdleIcon() {}
+  // The end of every poll job's handling, successful or not.
+  virtual void PollFinished(bool /*succeeded*/) {}
 };
 
 // Connection handling, the poll timer, the job runner and the measurement store of the program:

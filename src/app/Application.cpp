@@ -1,5 +1,6 @@
 #include "app/Application.h"
 
+#include "app/LogFormat.h"
 #include "support/Exceptions.h"
 
 #include <cstdio>
@@ -17,11 +18,6 @@ void ReportCriticalError(const QString &message) {
     std::fprintf(stderr, "%s\n", CriticalErrorText(message).toLocal8Bit().constData());
 }
 } // namespace
-
-QString CriticalErrorText(const QString &message) {
-  return QStringLiteral("Es ist ein kritischer Fehler aufgetreten: \"") + message +
-         QLatin1Char('"');
-}
 
 TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv) {}
 

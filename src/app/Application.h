@@ -17,6 +17,3 @@ public:
   // Receives the message of every escaped exception.
   static void SetCriticalErrorHandler(std::function<void(const QString &message)> handler);
 };
-
-// The log line for an escaped exception: "Es ist ein kritischer Fehler aufgetreten: "message"".
-QString CriticalErrorText(const QString &message);

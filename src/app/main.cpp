@@ -2,8 +2,8 @@
 #include "app/Application.h"
 #include "app/CommandLine.h"
 #include "app/MainForm.h"
-#include "app/QuitSignals.h"
 #include "app/StartOptions.h"
+#include "support/QuitSignals.h"
 
 #include <QLibraryInfo>
 #include <QLocale>

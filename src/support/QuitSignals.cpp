@@ -1,4 +1,4 @@
-#include "app/QuitSignals.h"
+#include "support/QuitSignals.h"
 
 #include <QSocketNotifier>
 
