@@ -393,6 +393,14 @@ TEST_F(SimulatorTerminalTest, ReplacesAStaleEntryButNotALiveOne) {
   EXPECT_EQ(std::filesystem::read_symlink(Entry()).string(), first.PtyPath());
 }
 
+TEST_F(SimulatorTerminalTest, RefusesAMissingPortsDirectory) {
+  Options.PortsDir += "/missing";
+  TKlimoboxSimulator simulator(Options);
+  EXPECT_THROW(simulator.Start(), ESimulator);
+  EXPECT_FALSE(simulator.Active());
+  EXPECT_FALSE(std::filesystem::exists(Options.PortsDir));
+}
+
 TEST_F(SimulatorTerminalTest, LogsEveryCommandByte) {
   Options.LogFile = (Dir.path() + "/commands.log").toStdString();
   {

@@ -104,7 +104,9 @@ void TKlimoboxSimulator::Start() {
         Fail("Protokolldatei " + FOptions.LogFile + " kann nicht angelegt werden", errno);
     }
     std::error_code ec;
-    std::filesystem::create_directories(FOptions.PortsDir, ec);
+    if (!std::filesystem::is_directory(FOptions.PortsDir, ec))
+      throw ESimulator(QString::fromStdString("Das Schnittstellenverzeichnis " + FOptions.PortsDir +
+                                              " existiert nicht."));
     const std::string entry = EntryPath();
     if (symlink(FPtyPath.c_str(), entry.c_str()) != 0) {
       const int error = errno;
