@@ -97,6 +97,7 @@ void BM_FullRender(benchmark::State &state) {
   TDrawChart &renderer = chart->DrawChart();
   TImageBitmap bitmap(ChartWidth, ChartHeight);
   for (auto _ : state) {
+    (void)_;
     // Announce a change of the model, as a poll does: the layout and the picture are redone.
     renderer.ChartData().Changing();
     renderer.ChartData().Changed();
@@ -115,6 +116,7 @@ void BM_CursorMove(benchmark::State &state) {
   int i = 0;
   const int rendersBefore = chart->RenderCount();
   for (auto _ : state) {
+    (void)_;
     const QPoint &at = places[i++ % 2];
     MoveMouse(*chart, at.x(), at.y());
   }

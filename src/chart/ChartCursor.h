@@ -9,7 +9,8 @@ class TChartData;
 class TChartCursors;
 
 // What a new cursor starts with (the chart's cursor defaults, the control's cursor template).
-struct TChartCursorProperties {
+// In the order the properties are known by, not packed: a few bytes per cursor do not matter.
+struct TChartCursorProperties { // NOLINT(clang-analyzer-optin.performance.Padding)
   bool Visible = true;
   TColor LineColor = clBlack;
   TChartLineStyle LineStyle = lsSolid;

@@ -10,11 +10,11 @@ class ChartDataTest : public testing::Test {
 protected:
   ChartDataTest() {
     Data.OnChanging = [this](TChartData *sender) {
-      EXPECT_EQ(sender, &Data);
+      Senders.push_back(sender);
       ++Changing;
     };
     Data.OnChanged = [this](TChartData *sender) {
-      EXPECT_EQ(sender, &Data);
+      Senders.push_back(sender);
       ++Changed;
       CursorsOnly.push_back(sender->CursorsOnlyChanged());
     };
@@ -29,6 +29,7 @@ protected:
   int Changing = 0;
   int Changed = 0;
   std::vector<bool> CursorsOnly;
+  std::vector<TChartData *> Senders;
 };
 
 TEST_F(ChartDataTest, EveryChangeOutsideABlockIsAnnouncedOnce) {
@@ -42,6 +43,7 @@ TEST_F(ChartDataTest, EveryChangeOutsideABlockIsAnnouncedOnce) {
   Data.Cursors().Add()->SetXValue(4);
   EXPECT_EQ(Changing, 8);
   EXPECT_EQ(Changed, 8);
+  EXPECT_EQ(Senders, std::vector<TChartData *>(16, &Data));
 }
 
 TEST_F(ChartDataTest, SettingTheCurrentValueAnnouncesNothing) {
