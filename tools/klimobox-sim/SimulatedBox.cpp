@@ -55,7 +55,7 @@ std::uint8_t TSimulatedBox::Reading(TSimChannel channel, double t) {
   const std::vector<std::uint8_t> *scripted = nullptr;
   if (FOptions.Script) {
     const auto found = FOptions.Script->Values.find(channel);
-    if (found != FOptions.Script->Values.end())
+    if (found != FOptions.Script->Values.end() && !found->second.empty())
       scripted = &found->second;
   }
   if (scripted) {
