@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <numbers>
 
 namespace {
 
@@ -56,8 +57,8 @@ void BuildDayChart(TChart &chart) {
     const TDateTime t = newest - (PointCount - 1 - i) * 24.0 / SecsPerDay;
     const double hour = (t - std::floor(t)) * 24;
     // A day's swing with some sensor noise.
-    const double value = 18 + 7 * std::sin((hour - 9) * M_PI / 12) + 0.15 * std::sin(i * 1.7) +
-                         0.3 * std::sin(i * 0.037);
+    const double value = 18 + 7 * std::sin((hour - 9) * std::numbers::pi / 12) +
+                         0.15 * std::sin(i * 1.7) + 0.3 * std::sin(i * 0.037);
     curve->Points().Add(t, value);
   }
   data.EndUpdate();

@@ -100,8 +100,12 @@ std::vector<TChartRect> TChart::RenderBitmap() {
     FBitmap = std::make_unique<TImageBitmap>(w, h);
   FDrawChart->SetWidth(w);
   FDrawChart->SetHeight(h);
-  // After a cursor move this paints only the cursor's old and new places.
-  std::vector<TChartRect> painted = FDrawChart->Render(*FBitmap);
+  std::vector<TChartRect> painted;
+  // A control too small for its border has nothing to show (and an empty image no painter).
+  if (w > 0 && h > 0) {
+    // After a cursor move this paints only the cursor's old and new places.
+    painted = FDrawChart->Render(*FBitmap);
+  }
   // Nothing paints on the bitmap until the next render, so copies of it stay as they are.
   FBitmap->Finish();
   // A box corner flipped by the layout is where the next cursor starts.

@@ -202,6 +202,19 @@ TEST_F(ChartControlTest, AFailingTextEventLeavesNoUpdateBlockOpen) {
   EXPECT_EQ(Chart.RenderCount(), renders + 1);
 }
 
+TEST_F(ChartControlTest, AChartWithoutRoomInsideItsBorderShowsNothing) {
+  AddCurve({{10, 10}, {50, 50}});
+  Chart.SetCursorMode(cmTracking);
+  Chart.resize(2, 2);
+  Move(1, 1);
+  Chart.repaint();
+  EXPECT_TRUE(Chart.Bitmap().isNull());
+  EXPECT_TRUE(Chart.BitmapValid());
+  Chart.resize(50, 40);
+  Chart.repaint();
+  EXPECT_EQ(Chart.Bitmap().size(), QSize(48, 38));
+}
+
 // The picture a cursor move leaves in the bitmap is the picture a full drawing of the same
 // chart gives: a second renderer with the same model draws it afresh for comparison.
 class ChartPictureTest : public ChartControlTest {
