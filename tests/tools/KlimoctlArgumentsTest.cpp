@@ -23,6 +23,8 @@ TEST_P(KlimoctlArgumentsTest, ParsesOrNamesTheProblem) {
     EXPECT_EQ(parsed.Arguments.Count, row.Expected.Count);
     EXPECT_EQ(parsed.Arguments.Interval, row.Expected.Interval);
     EXPECT_EQ(parsed.Arguments.On, row.Expected.On);
+    EXPECT_EQ(parsed.Arguments.EventsFile.toStdString(), row.Expected.EventsFile.toStdString());
+    EXPECT_EQ(parsed.Arguments.ExportFile.toStdString(), row.Expected.ExportFile.toStdString());
   }
 }
 
@@ -38,6 +40,22 @@ INSTANTIATE_TEST_SUITE_P(
                      {},
                      {64, 5, 60, false}},
         ArgumentCase{"PollPortMissing", TDeviceCommand::Poll, {"--count", "2"}, PortMissing},
+        ArgumentCase{
+            "WatchRunsUntilStopped", TDeviceCommand::Watch, {"--port", "3"}, {}, {3, 0, 1, false}},
+        ArgumentCase{"WatchEverything",
+                     TDeviceCommand::Watch,
+                     {"--port", "2", "--events", "regeln.kme", "--interval", "5", "--count", "9",
+                      "--export=m.txt"},
+                     {},
+                     {2, 9, 5, false, "regeln.kme", "m.txt"}},
+        ArgumentCase{"WatchEmptyExportName",
+                     TDeviceCommand::Watch,
+                     {"--port", "2", "--export="},
+                     "Die Option --export braucht einen Dateinamen."},
+        ArgumentCase{"EventsOnlyForWatch",
+                     TDeviceCommand::Poll,
+                     {"--port", "2", "--events", "x.kme"},
+                     "Die Option --events gilt nicht für den Befehl poll."},
         ArgumentCase{"PortZero",
                      TDeviceCommand::Poll,
                      {"--port", "0"},

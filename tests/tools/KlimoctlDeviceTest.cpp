@@ -1,5 +1,8 @@
+#include "events/EventFile.h"
+#include "events/Events.h"
 #include "klimobox-sim/KlimoboxSimulator.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -186,6 +189,77 @@ TEST_F(KlimoctlDeviceTest, WrongArgumentsGiveOneLineAndStatusTwo) {
   EXPECT_EQ(run.ExitCode, 2);
   EXPECT_EQ(run.Err,
             QStringLiteral("Ungültige Schnittstellennummer: 65 (erlaubt sind 1 bis 64).\n"));
+}
+
+// A rule "Warm": temperature above 20 °C, with a log message.
+QString WarmRuleFile(const QTemporaryDir &dir) {
+  TEvents events;
+  auto event = std::make_unique<TKlimoZazaverEvent>();
+  event->SetQuantity(mqTemperature);
+  event->SetName(QStringLiteral("Warm"));
+  event->SetThreshold(20);
+  event->SetTrigger(etAbove);
+  event->SetActions({eaMessage});
+  events.Add(std::move(event));
+  const QString fileName = dir.filePath(QStringLiteral("warm.kme"));
+  EXPECT_TRUE(WriteEventFile(fileName, events));
+  return fileName;
+}
+
+TEST_F(KlimoctlDeviceTest, WatchFiresRulesOnCrossingsOnlyAndLogsLikeTheProgram) {
+  // Eight temperature readings per poll: the poll while connecting, then warm, warm, cold, warm
+  // (128 is about 25 °C, 60 about 2.5 °C).
+  std::string script = "at-end hold\ntemperature";
+  for (const int raw : {128, 128, 128, 60, 128})
+    for (int sample = 0; sample < 8; ++sample)
+      script += " " + std::to_string(raw);
+  Options.Script = TSimulatorScript::Parse(script + "\n");
+  StartSimulator();
+  const QString exportFile = Dir.filePath(QStringLiteral("Messwerte.txt"));
+
+  const TRun run = Klimoctl({"watch", "--port", "11", "--events", WarmRuleFile(Dir), "--count", "4",
+                             "--export", exportFile});
+  EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+  const QRegularExpression stamp(QStringLiteral(R"(^\[\d\d\.\d\d\.\d{4}/\d\d:\d\d:\d\d\] )"));
+  QStringList texts;
+  for (const QString &line : run.Out) {
+    EXPECT_TRUE(stamp.match(line).hasMatch()) << line.toStdString();
+    texts << line.mid(22);
+  }
+  EXPECT_EQ(texts, (QStringList{"Es wurde eine Verbindung zum Klimobox aufgebaut.",
+                                "Das Ereignis \"Warm\" wurde ausgelöst.",
+                                "Das Ereignis \"Warm\" wurde ausgelöst.",
+                                "Die Verbindung zum Klimobox wurde getrennt."}));
+
+  QFile file(exportFile);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll().count("\r\n"), 5) << "the header and four records";
+}
+
+TEST_F(KlimoctlDeviceTest, WatchEndsOnSigtermWithTheDisconnectLine) {
+  StartSimulator();
+  QProcess process;
+  Launch(process, {"watch", "--port", "11"});
+  ASSERT_TRUE(process.waitForReadyRead(10000)) << "the connect line comes first";
+  process.terminate();
+  const TRun run = Finish(process);
+  EXPECT_EQ(run.ExitCode, 0);
+  ASSERT_FALSE(run.Out.isEmpty());
+  EXPECT_TRUE(
+      run.Out.last().endsWith(QStringLiteral("Die Verbindung zum Klimobox wurde getrennt.")));
+}
+
+TEST_F(KlimoctlDeviceTest, WatchReportsWhatStopsItFromStarting) {
+  const TRun noBox = Klimoctl({"watch", "--port", "11"});
+  EXPECT_EQ(noBox.ExitCode, 2);
+  EXPECT_EQ(noBox.Err,
+            QStringLiteral("Die angegebene Schnittstelle konnte nicht geöffnet werden.\n"));
+
+  StartSimulator();
+  const TRun badRules =
+      Klimoctl({"watch", "--port", "11", "--events", Dir.filePath(QStringLiteral("fehlt.kme"))});
+  EXPECT_EQ(badRules.ExitCode, 2);
+  EXPECT_EQ(badRules.Err, QStringLiteral("Die Datei fehlt.kme konnte nicht geöffnet werden.\n"));
 }
 
 } // namespace

@@ -8,3 +8,4 @@ int RunPollCommand(const QStringList &args);
 int RunBeepCommand(const QStringList &args);
 int RunOutputCommand(const QStringList &args);
 int RunEventsCommand(const QStringList &args);
+int RunWatchCommand(const QStringList &args);

@@ -11,6 +11,7 @@ QString CommandName(TDeviceCommand command) {
   case TDeviceCommand::Poll: return QStringLiteral("poll");
   case TDeviceCommand::Beep: return QStringLiteral("beep");
   case TDeviceCommand::Output: return QStringLiteral("output");
+  case TDeviceCommand::Watch: return QStringLiteral("watch");
   }
   return {};
 }
@@ -32,7 +33,9 @@ bool Accepts(TDeviceCommand command, const QString &option) {
   if (option == QLatin1String("--port"))
     return command != TDeviceCommand::Ports;
   if (option == QLatin1String("--count") || option == QLatin1String("--interval"))
-    return command == TDeviceCommand::Poll;
+    return command == TDeviceCommand::Poll || command == TDeviceCommand::Watch;
+  if (option == QLatin1String("--events") || option == QLatin1String("--export"))
+    return command == TDeviceCommand::Watch;
   return false;
 }
 
@@ -41,6 +44,8 @@ bool Accepts(TDeviceCommand command, const QString &option) {
 TParsedDeviceArguments ParseDeviceArguments(TDeviceCommand command, const QStringList &args) {
   TParsedDeviceArguments result;
   TDeviceArguments &arguments = result.Arguments;
+  if (command == TDeviceCommand::Watch)
+    arguments.Count = 0;
   const auto fail = [&](const QString &error) {
     result.Error = error;
     return result;
@@ -67,7 +72,8 @@ TParsedDeviceArguments ParseDeviceArguments(TDeviceCommand command, const QStrin
     }
     if (!Accepts(command, option)) {
       if (option == QLatin1String("--port") || option == QLatin1String("--count") ||
-          option == QLatin1String("--interval"))
+          option == QLatin1String("--interval") || option == QLatin1String("--events") ||
+          option == QLatin1String("--export"))
         return fail(QStringLiteral("Die Option %1 gilt nicht für den Befehl %2.")
                         .arg(option, CommandName(command)));
       return fail(QStringLiteral("Unbekannte Option: %1").arg(option));
@@ -78,6 +84,12 @@ TParsedDeviceArguments ParseDeviceArguments(TDeviceCommand command, const QStrin
       if (i + 1 >= args.size())
         return fail(QStringLiteral("Die Option %1 braucht einen Wert.").arg(option));
       value = args[++i];
+    }
+    if (option == QLatin1String("--events") || option == QLatin1String("--export")) {
+      if (value->isEmpty())
+        return fail(QStringLiteral("Die Option %1 braucht einen Dateinamen.").arg(option));
+      (option == QLatin1String("--events") ? arguments.EventsFile : arguments.ExportFile) = *value;
+      continue;
     }
     const std::optional<int> number = ParseNumber(*value);
     if (option == QLatin1String("--port")) {

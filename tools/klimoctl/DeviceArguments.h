@@ -4,13 +4,15 @@
 #include <QStringList>
 
 // klimoctl's commands that talk to the box.
-enum class TDeviceCommand { Ports, Poll, Beep, Output };
+enum class TDeviceCommand { Ports, Poll, Beep, Output, Watch };
 
 struct TDeviceArguments {
-  int Port = 0;     // 1 to 64
-  int Count = 1;    // poll: number of polls, at least 1
-  int Interval = 1; // poll: seconds from poll start to poll start, 1 to 60
-  bool On = false;  // output: on or off
+  int Port = 0;       // 1 to 64
+  int Count = 1;      // poll: number of polls, at least 1; watch: 0 = until stopped
+  int Interval = 1;   // poll: seconds from poll start to poll start, 1 to 60
+  bool On = false;    // output: on or off
+  QString EventsFile; // watch: the rules to evaluate
+  QString ExportFile; // watch: where the measurements go at the end
 };
 
 // The outcome of parsing: the arguments, or one German line saying what is wrong.

@@ -16,7 +16,11 @@ const char Usage[] =
     "                            Vorgabe 1); je Abfrage eine JSON-Zeile auf der Standardausgabe\n"
     "  beep --port N             Signalton des Klimobox auslösen\n"
     "  output on|off --port N    Ausgang des Klimobox ein- oder ausschalten\n"
-    "  events DATEI\n"
+    "  events DATEI              Ereignisse einer Datei als JSON-Zeilen ausgeben\n"
+    "  watch --port N [--events DATEI] [--interval S] [--count K] [--export DATEI]\n"
+    "                            überwachen wie das Programm: abfragen, Ereignisse auswerten,\n"
+    "                            Meldungen auf der Standardausgabe; Ende nach K Abfragen oder\n"
+    "                            mit SIGINT/SIGTERM, danach optional Messwerte exportieren\n"
     "Rückgabewert der Gerätebefehle: 0 Erfolg, 1 eine Abfrage ist fehlgeschlagen,\n"
     "2 falsche Argumente oder keine Verbindung zum Klimobox.\n";
 
@@ -28,7 +32,7 @@ int main(int argc, char **argv) {
   const std::map<QString, std::function<int(const QStringList &)>> commands = {
       {QStringLiteral("ports"), RunPortsCommand},   {QStringLiteral("poll"), RunPollCommand},
       {QStringLiteral("beep"), RunBeepCommand},     {QStringLiteral("output"), RunOutputCommand},
-      {QStringLiteral("events"), RunEventsCommand},
+      {QStringLiteral("events"), RunEventsCommand}, {QStringLiteral("watch"), RunWatchCommand},
   };
   if (!args.isEmpty() &&
       (args.first() == QLatin1String("help") || args.first() == QLatin1String("--help"))) {
