@@ -19,7 +19,7 @@ class TSerialPlatform;
 
 // The program's only top-level window. It builds the pages, menus and status bar and wires them to
 // the objects that do the work; the state and logic live in those objects.
-class TMainForm : public QMainWindow, public TAcquisitionView, public TEventDocumentView {
+class TMainForm final : public QMainWindow, public TAcquisitionView, public TEventDocumentView {
   Q_OBJECT
 public:
   // Runs the whole start-up sequence. A platform may be passed for tests.

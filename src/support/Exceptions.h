@@ -32,7 +32,9 @@ private:
 // Raises EOSError for the current errno.
 [[noreturn]] void RaiseLastOSError();
 
-// Declares a unit's base exception class.
+// Declares a unit's base exception class. (The names are class names and cannot be put in
+// parentheses.)
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define KZ_BASE_EXCEPTION(Name, Parent)                                                            \
   class Name : public Parent {                                                                     \
   public:                                                                                          \
@@ -45,3 +47,4 @@ private:
   public:                                                                                          \
     Name() : Parent(QString::fromUtf8(Text)) {}                                                    \
   };
+// NOLINTEND(bugprone-macro-parentheses)
