@@ -38,6 +38,7 @@ void TAcquisition::Init() {
   FJob->SetOnFinished([this](TJob &, int result) { PollJobFinished(result); });
   FJob->SetPriority(QThread::HighPriority);
 
+  TakeSnapshot();
   FPollTimer.setInterval(2000);
   connect(&FPollTimer, &QTimer::timeout, this, &TAcquisition::PollTimerTick);
 }
@@ -84,12 +85,14 @@ void TAcquisition::Connect(int port) {
     // record comes from the job started below.
     FPollEngine->PollDevice();
     UpdateCharging();
+    TakeSnapshot();
     FView.UpdateLatestValues();
     FView.UpdateStatusBar();
     FJob->Start();
     FView.Log(LogColorInfo, QStringLiteral("Es wurde eine Verbindung zum Klimobox aufgebaut."));
   } else {
     FConnectionState = csDisconnected;
+    TakeSnapshot();
   }
   FView.UpdateConnectionControls();
   UpdatePortZazavering();
@@ -109,6 +112,7 @@ void TAcquisition::Disconnect() {
     FView.ShowError(QStringLiteral("Die Verbindung zum Klimobox konnte nicht getrennt werden."));
     FConnectionState = csConnected;
   }
+  TakeSnapshot();
 
   if (FConnectionState == csDisconnected) {
     FPollTimer.stop();
@@ -151,8 +155,10 @@ void TAcquisition::PollJobFinished(int result) {
   }
   StoreMeasurement();
   FView.UpdateFileMenu();
+  TakeSnapshot();
   FView.UpdateLatestValues();
   UpdateCharging();
+  TakeSnapshot();
   FView.UpdateStatusBar();
   FView.UpdateChartAfterPoll();
   FView.EvaluateEvents();
@@ -170,8 +176,18 @@ void TAcquisition::UpdateCharging() {
     FKlimo->SetCharging(FKlimo->BatteryVoltage() < 4.0);
 }
 
-TAcquisition::TLatestValueTexts TAcquisition::LatestValueTexts() const {
-  const TKlimo &klimo = *FKlimo;
+void TAcquisition::TakeSnapshot() {
+  FValueTexts = LatestValueTextsFromDriver(*FKlimo);
+  FStatusTexts = StatusTextsFromDriver(*FKlimo);
+}
+
+TLatestValueTexts TAcquisition::LatestValueTexts() const {
+  TLatestValueTexts texts = FValueTexts;
+  texts.Count = QString::number(FMeasurements.Count());
+  return texts;
+}
+
+TLatestValueTexts LatestValueTextsFromDriver(const TKlimo &klimo) {
   const bool connected = klimo.Connected();
   const TKlimoValues valid = connected ? klimo.ValidValues() : TKlimoValues();
   const QString unknown = QStringLiteral("unbekannt");
@@ -190,11 +206,10 @@ TAcquisition::TLatestValueTexts TAcquisition::LatestValueTexts() const {
   texts.Switch = !valid.Contains(kvSwitch) ? unknown
                  : klimo.SwitchOpen()      ? QStringLiteral("offen")
                                            : QStringLiteral("geschlossen");
-  texts.Count = QString::number(FMeasurements.Count());
   return texts;
 }
 
-TStatusTexts StatusTexts(const TKlimo &klimo) {
+TStatusTexts StatusTextsFromDriver(const TKlimo &klimo) {
   const bool connected = klimo.Connected();
   const auto yesNo = [](bool value) {
     return value ? QStringLiteral("ja") : QStringLiteral("nein");

@@ -23,6 +23,20 @@ enum TConnectionState {
   csDisconnecting = 3
 };
 
+// The texts of the device page's value fields ("unbekannt" for a value the driver has not got).
+struct TLatestValueTexts {
+  QString Temperature, LightExposure, NoiseExposure, Voltage, Resistance, Switch, Count;
+};
+
+// The status bar's texts that come from the driver.
+struct TStatusTexts {
+  QString Connected, Battery, Charging;
+};
+
+// Both from the driver as it is now; only while no poll job uses it.
+TLatestValueTexts LatestValueTextsFromDriver(const TKlimo &klimo);
+TStatusTexts StatusTextsFromDriver(const TKlimo &klimo);
+
 // What the acquisition needs from the one who shows it: the main window, or klimoctl's watch
 // command. Every call comes on the main thread, at the moment its name says; the default
 // implementations do nothing, so a view without a chart or a tray simply leaves them out.
@@ -92,14 +106,17 @@ public:
   // The poll timer's work; public so tests can drive it without waiting for the timer.
   void PollTimerTick();
 
-  // The texts of the device page's value fields.
-  struct TLatestValueTexts {
-    QString Temperature, LightExposure, NoiseExposure, Voltage, Resistance, Switch, Count;
-  };
+  // The texts of the device page's value fields and of the status bar's device panels. The
+  // driver's part is a snapshot taken whenever the worker leaves the driver alone (at start,
+  // around connecting, after every successful poll, after disconnecting), so a refresh while a
+  // poll runs (a saved event file updates the status bar) never reads values the worker is
+  // writing. The count is always the store's current one.
   TLatestValueTexts LatestValueTexts() const;
+  TStatusTexts StatusTexts() const { return FStatusTexts; }
 
 private:
   void Init();
+  void TakeSnapshot();
   void PollJobFinished(int result);
   void StoreMeasurement();
   void UpdateCharging();
@@ -109,6 +126,8 @@ private:
   TConnectionState FConnectionState = csDisconnected;
   bool FFirstPollAfterConnect = false;
   TMeasurements FMeasurements;
+  TLatestValueTexts FValueTexts;
+  TStatusTexts FStatusTexts;
   QTimer FPollTimer;
   // Destroyed in reverse order: the job runner (whose worker uses the driver) before the driver.
   std::unique_ptr<TKlimo> FKlimo;
@@ -116,9 +135,3 @@ private:
   std::unique_ptr<TFreeComPorts> FFreePorts;
   std::unique_ptr<TJob> FJob;
 };
-
-// The status bar's texts that come from the driver.
-struct TStatusTexts {
-  QString Connected, Battery, Charging;
-};
-TStatusTexts StatusTexts(const TKlimo &klimo);

@@ -303,7 +303,7 @@ std::optional<QString> TMainForm::ChooseFileName(const TEventFileDialog &dialog)
 }
 
 void TMainForm::UpdateLatestValues() {
-  const TAcquisition::TLatestValueTexts texts = FAcquisition->LatestValueTexts();
+  const TLatestValueTexts texts = FAcquisition->LatestValueTexts();
   FDevicePage->TemperatureEdit->setText(texts.Temperature);
   FDevicePage->LightExposureEdit->setText(texts.LightExposure);
   FDevicePage->NoiseExposureEdit->setText(texts.NoiseExposure);
@@ -314,7 +314,7 @@ void TMainForm::UpdateLatestValues() {
 }
 
 void TMainForm::UpdateStatusBar() {
-  const TStatusTexts texts = StatusTexts(FAcquisition->Klimo());
+  const TStatusTexts texts = FAcquisition->StatusTexts();
   FStatusPanels[1]->setText(texts.Connected);
   FStatusPanels[2]->setText(texts.Battery);
   FStatusPanels[3]->setText(texts.Charging);

@@ -123,8 +123,11 @@ TEST_F(AcquisitionTest, ConnectRunsItsStepsInOrderAndTheFirstJobStoresTheFirstRe
   EXPECT_TRUE(acquisition.FirstPollAfterConnect());
   EXPECT_TRUE(acquisition.Job().Running()) << "the first record comes from a job";
   EXPECT_EQ(acquisition.Measurements().Count(), 0);
+  // Read while the job runs: the texts come from the snapshot, never from the busy driver
+  // (the ThreadSanitizer build checks that).
   EXPECT_NE(acquisition.LatestValueTexts().Temperature, QStringLiteral("unbekannt"))
       << "the synchronous poll while connecting fills the fields";
+  EXPECT_EQ(acquisition.StatusTexts().Connected, QStringLiteral("Verbunden: ja"));
 
   View.Calls.clear();
   ASSERT_TRUE(WaitForIdleJob());
@@ -288,13 +291,13 @@ TEST_F(AcquisitionTest, ValueTextsFollowTheLocaleAndTheOpenCircuit) {
   EXPECT_EQ(acquisition.Measurements()[0].Resistance, -1.0);
   EXPECT_TRUE(acquisition.Klimo().Charging()) << "below 4.0 V the charge line is on";
 
-  const TStatusTexts status = StatusTexts(acquisition.Klimo());
+  const TStatusTexts status = acquisition.StatusTexts();
   EXPECT_EQ(status.Connected, QStringLiteral("Verbunden: ja"));
   EXPECT_EQ(status.Battery, QStringLiteral("Batteriesp.: 3,9V"));
   EXPECT_EQ(status.Charging, QStringLiteral("Laden: ja"));
 
   acquisition.Disconnect();
-  const TStatusTexts after = StatusTexts(acquisition.Klimo());
+  const TStatusTexts after = acquisition.StatusTexts();
   EXPECT_EQ(after.Connected, QStringLiteral("Verbunden: nein"));
   EXPECT_EQ(after.Battery, QStringLiteral("Batteriesp.: unbek."));
   EXPECT_EQ(after.Charging, QStringLiteral("Laden: nein"));
