@@ -172,11 +172,7 @@ public:
 
 private:
   template <typename T, typename U> void Assign(T &field, const U &value) {
-    if (field == value)
-      return;
-    Changing();
-    field = value;
-    Changed();
+    AssignNotifying(*this, field, value);
   }
 
   TChartData *FOwner;

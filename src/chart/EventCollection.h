@@ -13,6 +13,17 @@ KZ_EXCEPTION(EInvalidIndex, EEventCollection, "Es wurde ein ungültiger Index an
 
 class TEventCollection;
 
+// The change pattern of every property setter in the chart model: an equal value announces
+// nothing, any other is set between the owner's Changing and Changed.
+template <typename TOwner, typename T, typename U>
+void AssignNotifying(TOwner &owner, T &field, const U &value) {
+  if (field == value)
+    return;
+  owner.Changing();
+  field = value;
+  owner.Changed();
+}
+
 // An item that belongs to at most one TEventCollection and reports every change to it. Its
 // collection's Add makes it and puts it in; destroying it takes it out. Both count as changes
 // of the collection.
@@ -43,11 +54,7 @@ protected:
 
   // The change pattern of every property setter: equal values announce nothing.
   template <typename T, typename U> void Assign(T &field, const U &value) {
-    if (field == value)
-      return;
-    Changing();
-    field = value;
-    Changed();
+    AssignNotifying(*this, field, value);
   }
 
 private:
