@@ -24,3 +24,10 @@ function(kz_library name)
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/..)
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
 endfunction()
+
+# Rebuilds of the several build trees (normal, sanitizers) share one compiler cache when ccache
+# is installed; it changes nothing about what is built.
+find_program(KZ_CCACHE ccache)
+if(KZ_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${KZ_CCACHE})
+endif()
