@@ -1,0 +1,37 @@
+# Desktop integration: the menu entry, the event-file type, the AppStream description, the manual
+# pages and the package's documentation, installed under the GNU directories so the program
+# installs like the other desktop programs of its users.
+set(KZ_APP_ID org.example.KlimoZazaver)
+
+install(FILES ${PROJECT_SOURCE_DIR}/desktop/${KZ_APP_ID}.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${PROJECT_SOURCE_DIR}/desktop/${KZ_APP_ID}.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${PROJECT_SOURCE_DIR}/desktop/${KZ_APP_ID}.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
+
+# Manual pages and the Debian changelog are installed compressed, as Debian wants them
+# (gzip -n keeps the archives reproducible).
+find_program(KZ_GZIP gzip REQUIRED)
+set(kz_compressed)
+foreach(page klimo-zazaver.1 klimoctl.1 klimobox-sim.1)
+  add_custom_command(
+    OUTPUT ${PROJECT_BINARY_DIR}/man/${page}.gz
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
+    COMMAND ${KZ_GZIP} -9nc ${PROJECT_SOURCE_DIR}/man/${page} > ${PROJECT_BINARY_DIR}/man/${page}.gz
+    DEPENDS ${PROJECT_SOURCE_DIR}/man/${page}
+    VERBATIM)
+  list(APPEND kz_compressed ${PROJECT_BINARY_DIR}/man/${page}.gz)
+  install(FILES ${PROJECT_BINARY_DIR}/man/${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endforeach()
+add_custom_command(
+  OUTPUT ${PROJECT_BINARY_DIR}/packaging/changelog.gz
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/packaging
+  COMMAND ${KZ_GZIP} -9nc ${PROJECT_SOURCE_DIR}/packaging/changelog > ${PROJECT_BINARY_DIR}/packaging/changelog.gz
+  DEPENDS ${PROJECT_SOURCE_DIR}/packaging/changelog
+  VERBATIM)
+list(APPEND kz_compressed ${PROJECT_BINARY_DIR}/packaging/changelog.gz)
+add_custom_target(kz_compressed_docs ALL DEPENDS ${kz_compressed})
+
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${PROJECT_BINARY_DIR}/packaging/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/klimo-zazaver)

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix as `cmake --install` does for a user, checks that
+# every desktop file is in its place and passes its validator, then builds the Debian package and
+# lets lintian judge it. Prints what it checks, step by step.
+set -euo pipefail
+build=$1
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+prefix=$work/prefix
+fail() { echo "FEHLER: $*" >&2; exit 1; }
+
+echo "- cmake --install into $prefix"
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+for f in bin/klimo-zazaver bin/klimoctl bin/klimobox-sim \
+         share/applications/org.example.KlimoZazaver.desktop \
+         share/metainfo/org.example.KlimoZazaver.metainfo.xml \
+         share/mime/packages/org.example.KlimoZazaver.xml \
+         share/man/man1/klimo-zazaver.1.gz share/man/man1/klimoctl.1.gz \
+         share/man/man1/klimobox-sim.1.gz \
+         share/doc/klimo-zazaver/copyright share/doc/klimo-zazaver/changelog.gz; do
+  [ -e "$prefix/$f" ] || fail "$f wurde nicht installiert"
+  echo "  installed: $f"
+done
+
+echo "- desktop-file-validate"
+desktop-file-validate "$prefix/share/applications/org.example.KlimoZazaver.desktop"
+echo "- appstreamcli validate"
+appstreamcli validate --no-net --no-color "$prefix/share/metainfo/org.example.KlimoZazaver.metainfo.xml"
+echo "- the MIME entry maps *.kme and the file header to the event-file type"
+python3 - "$prefix/share/mime/packages/org.example.KlimoZazaver.xml" <<'PY'
+import sys, xml.etree.ElementTree as ET
+ns = {"m": "http://www.freedesktop.org/standards/shared-mime-info"}
+t = ET.parse(sys.argv[1]).getroot().find("m:mime-type", ns)
+assert t.get("type") == "application/x-klimo-zazaver-events", t.get("type")
+assert t.find("m:glob", ns).get("pattern") == "*.kme"
+assert t.find("m:magic/m:match", ns).get("value") == "KlimoWatch"
+PY
+grep -q '^MimeType=application/x-klimo-zazaver-events;$' \
+  "$prefix/share/applications/org.example.KlimoZazaver.desktop" || fail "MimeType fehlt"
+
+echo "- manual pages format without warnings"
+for page in "$prefix"/share/man/man1/*.1.gz; do
+  out=$(LC_ALL=C.UTF-8 MANROFFSEQ='' man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null)
+  [ -z "$out" ] || fail "$(basename "$page"): $out"
+done
+
+if command -v cpack >/dev/null && command -v lintian >/dev/null; then
+  echo "- cpack -G DEB and lintian"
+  (cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/deb" >/dev/null)
+  deb=$(ls "$work"/deb/*.deb)
+  dpkg-deb -f "$deb" Depends | grep -q libqt6widgets6 || fail "Abhängigkeit von Qt Widgets fehlt"
+  status=0
+  lintian --fail-on error,warning "$deb" >"$work/lintian.txt" 2>&1 || status=$?
+  grep -v "running with root privileges" "$work/lintian.txt" || true
+  [ $status -eq 0 ] || fail "lintian meldet Fehler oder Warnungen"
+  echo "  $(basename "$deb"): lintian reports no errors or warnings"
+fi
+echo "Installation geprüft."
