@@ -32,8 +32,13 @@ const std::array<TChartQuantityRow, MeasuredQuantityCount> &ChartQuantityTable()
       {QStringLiteral("Licht (E/lx)"), 0, 10000, 250, {2, 4, 8}, QStringLiteral("0"), 32896},
       {QStringLiteral("Lärm (L/%)"), 0, 100, 1, {5, 10, 20}, QStringLiteral("0"), 32768},
       {QStringLiteral("Spannung (U/V)"), 0, 4, 0.25, {2, 4, 8}, QStringLiteral("0.00"), 16711935},
-      {QStringLiteral("Widerstand (R/Ohm)"), 0, ResistanceMax, 2500, {2, 4, 8},
-       QStringLiteral("0"), 8421376},
+      {QStringLiteral("Widerstand (R/Ohm)"),
+       0,
+       ResistanceMax,
+       2500,
+       {2, 4, 8},
+       QStringLiteral("0"),
+       8421376},
       {QStringLiteral("Schalter"), -0.2, 1.2, 0, {}, QString(), 8388608},
   }};
   return table;
@@ -118,7 +123,8 @@ void TChartPageBinding::UpdateTimeAxis() {
   const TChartTimeSpanRow &row = ChartTimeSpanTable()[static_cast<std::size_t>(FChartTimeSpan)];
   TChartAxis &x = FData.XAxis();
   x.GridLines().Clear();
-  const TDateTime max = FMeasurements.Empty() ? FClock() : FMeasurements[FMeasurements.Count() - 1].Time;
+  const TDateTime max =
+      FMeasurements.Empty() ? FClock() : FMeasurements[FMeasurements.Count() - 1].Time;
   x.SetMax(max);
   x.SetMin(max - row.Span);
   x.AddGridLines(row.Divisors, row.Step);
