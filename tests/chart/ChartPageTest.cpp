@@ -16,6 +16,20 @@ constexpr double Second = 1.0 / SecsPerDay;
 constexpr TDateTime Newest = 45000 + (14 * 3600 + 23 * 60 + 17.5) / SecsPerDay;
 constexpr TDateTime Now = 45000 + (9 * 3600 + 5 * 60) / SecsPerDay;
 
+// Counts the paint events a widget receives.
+class TPaintCounter : public QObject {
+public:
+  explicit TPaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+  int Paints = 0;
+
+protected:
+  bool eventFilter(QObject *, QEvent *event) override {
+    if (event->type() == QEvent::Paint)
+      ++Paints;
+    return false;
+  }
+};
+
 QRgb Rgb(TColor color) { return qRgb(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF); }
 
 // The page as the window shows it, on a store the test fills: 40 records a second apart, the
@@ -173,6 +187,28 @@ TEST_F(ChartPageTest, APollMovesTheWindowAndGrowsTheLine) {
   EXPECT_EQ(Data().XAxis().Max(), Newest + Second);
   EXPECT_EQ(Curve().Points().Count(), 41);
   EXPECT_EQ(Curve().Points()[40]->Y(), 33);
+}
+
+TEST_F(ChartPageTest, APollUnderTheCursorIsOneRenderAndOnePaint) {
+  Repaint();
+  MoveMouse(PointAt(30));
+  ASSERT_NE(Chart().Cursor(), nullptr);
+  QCoreApplication::processEvents();
+  const TPaintCounter counter(&Chart());
+  const int renders = Chart().RenderCount();
+
+  TMeasurement m;
+  m.Time = Newest + Second;
+  Store.Add(m);
+  Page.UpdateChartAfterPoll();
+  // The window moved one second to the left under the mouse: the cursor snaps to the record
+  // that came there...
+  EXPECT_EQ(Chart().Cursor()->XValue(), Curve().Points()[31]->X());
+  // ...and is drawn with the new picture in one paint.
+  ASSERT_TRUE(ProcessEventsUntil([&] { return counter.Paints > 0; }));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Chart().RenderCount(), renders + 1);
+  EXPECT_EQ(counter.Paints, 1);
 }
 
 } // namespace
