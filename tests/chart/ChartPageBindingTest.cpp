@@ -134,10 +134,10 @@ TEST_F(ChartPageBindingTest, AtStartTheAxesEndNowAndThereIsNoCurve) {
 // The time axis of every span, 14:23:17.5 being the newest record's time.
 struct TTimeSpanCase {
   const char *Name;
-  int Index;
   double SpanSeconds;
-  int Lines;
   long TopStepSeconds; // the lines of the highest level fall on these whole multiples
+  int Index;
+  int Lines;
   int TopLines;
 };
 void PrintTo(const TTimeSpanCase &c, std::ostream *out) { *out << c.Name; }
@@ -169,18 +169,19 @@ TEST_P(TimeAxisTest, EndsAtTheNewestRecordWithTheSpansGrid) {
   EXPECT_EQ(topLines, c.TopLines);
 }
 
+// Name, span, top-level step (both in seconds), list index, lines, lines of the highest level.
 const TTimeSpanCase TimeSpanCases[] = {
-    {"OneMinute", 0, 60, 60, 10, 6},
-    {"FiveMinutes", 1, 300, 60, 60, 5},
-    {"FifteenMinutes", 2, 900, 30, 120, 7},
-    {"ThirtyMinutes", 3, 1800, 30, 240, 7},
-    {"OneHour", 4, 3600, 24, 600, 6},
-    {"ThreeHours", 5, 10800, 36, 1800, 6},
-    {"SixHours", 6, 21600, 24, 3600, 6},
-    {"TwelveHours", 7, 43200, 24, 7200, 6},
-    {"TwentyFourHours", 8, 86400, 24, 14400, 6},
-    {"FortyEightHours", 9, 172800, 48, 43200, 4},
-    {"SixtyHours", 10, 216000, 60, 43200, 5},
+    {"OneMinute", 60, 10, 0, 60, 6},
+    {"FiveMinutes", 300, 60, 1, 60, 5},
+    {"FifteenMinutes", 900, 120, 2, 30, 7},
+    {"ThirtyMinutes", 1800, 240, 3, 30, 7},
+    {"OneHour", 3600, 600, 4, 24, 6},
+    {"ThreeHours", 10800, 1800, 5, 36, 6},
+    {"SixHours", 21600, 3600, 6, 24, 6},
+    {"TwelveHours", 43200, 7200, 7, 24, 6},
+    {"TwentyFourHours", 86400, 14400, 8, 24, 6},
+    {"FortyEightHours", 172800, 43200, 9, 48, 4},
+    {"SixtyHours", 216000, 43200, 10, 60, 5},
 };
 INSTANTIATE_TEST_SUITE_P(Spans, TimeAxisTest, testing::ValuesIn(TimeSpanCases),
                          [](const auto &info) { return std::string(info.param.Name); });
@@ -209,9 +210,9 @@ TEST_F(ChartPageBindingTest, TimeLabelsShowOnlyTheTimeOfDayAlsoOverSeveralDays) 
 struct TValueAxisCase {
   const char *Name;
   TMeasuredQuantity Quantity;
+  int Lines;
   double Min;
   double Max;
-  int Lines;
   std::vector<double> TopValues; // the lines of the highest level
   QString NumberFormat;
 };
@@ -242,21 +243,21 @@ TEST_P(ValueAxisTest, TakesTheQuantitysRangeGridAndFormat) {
 }
 
 const TValueAxisCase ValueAxisCases[] = {
-    {"Temperature", mqTemperature, -20, 60, 81, {-20, 0, 20, 40, 60}, QStringLiteral("0")},
+    {"Temperature", mqTemperature, 81, -20, 60, {-20, 0, 20, 40, 60}, QStringLiteral("0")},
     {"LightExposure",
      mqLightExposure,
+     41,
      0,
      10000,
-     41,
      {0, 2000, 4000, 6000, 8000, 10000},
      QStringLiteral("0")},
-    {"NoiseExposure", mqNoiseExposure, 0, 100, 101, {0, 20, 40, 60, 80, 100}, QStringLiteral("0")},
-    {"Voltage", mqVoltage, 0, 4, 17, {0, 2, 4}, QStringLiteral("0.00")},
+    {"NoiseExposure", mqNoiseExposure, 101, 0, 100, {0, 20, 40, 60, 80, 100}, QStringLiteral("0")},
+    {"Voltage", mqVoltage, 17, 0, 4, {0, 2, 4}, QStringLiteral("0.00")},
     {"Resistance",
      mqResistance,
+     41,
      0,
      100000,
-     41,
      {0, 20000, 40000, 60000, 80000, 100000},
      QStringLiteral("0")},
 };
@@ -287,9 +288,9 @@ TEST_F(ChartPageBindingTest, TheSwitchAxisHasOnlyItsTwoTextLines) {
 struct TPlottedValueCase {
   const char *Name;
   TMeasuredQuantity Quantity;
+  TColor Color;
   TMeasurement Record;
   double Y;
-  TColor Color;
 };
 void PrintTo(const TPlottedValueCase &c, std::ostream *out) { *out << c.Name; }
 
@@ -321,14 +322,14 @@ TMeasurement Values(double temperature, double light, double noise, double volta
 }
 
 const TPlottedValueCase PlottedValueCases[] = {
-    {"Temperature", mqTemperature, Values(-3.5, 1, 2, 3, 4, false), -3.5, 255},
-    {"LightExposure", mqLightExposure, Values(1, 812.5, 2, 3, 4, false), 812.5, 32896},
-    {"NoiseExposure", mqNoiseExposure, Values(1, 2, 47.5, 3, 4, false), 47.5, 32768},
-    {"Voltage", mqVoltage, Values(1, 2, 3, 3.75, 4, false), 3.75, 16711935},
-    {"Resistance", mqResistance, Values(1, 2, 3, 4, 4711.5, false), 4711.5, 8421376},
-    {"OpenCircuitAtTheTop", mqResistance, Values(1, 2, 3, 4, -1, false), 100000, 8421376},
-    {"SwitchClosedIsOne", mqSwitch, Values(1, 2, 3, 4, 5, false), 1, 8388608},
-    {"SwitchOpenIsZero", mqSwitch, Values(1, 2, 3, 4, 5, true), 0, 8388608},
+    {"Temperature", mqTemperature, 255, Values(-3.5, 1, 2, 3, 4, false), -3.5},
+    {"LightExposure", mqLightExposure, 32896, Values(1, 812.5, 2, 3, 4, false), 812.5},
+    {"NoiseExposure", mqNoiseExposure, 32768, Values(1, 2, 47.5, 3, 4, false), 47.5},
+    {"Voltage", mqVoltage, 16711935, Values(1, 2, 3, 3.75, 4, false), 3.75},
+    {"Resistance", mqResistance, 8421376, Values(1, 2, 3, 4, 4711.5, false), 4711.5},
+    {"OpenCircuitAtTheTop", mqResistance, 8421376, Values(1, 2, 3, 4, -1, false), 100000},
+    {"SwitchClosedIsOne", mqSwitch, 8388608, Values(1, 2, 3, 4, 5, false), 1},
+    {"SwitchOpenIsZero", mqSwitch, 8388608, Values(1, 2, 3, 4, 5, true), 0},
 };
 INSTANTIATE_TEST_SUITE_P(Quantities, PlottedValueTest, testing::ValuesIn(PlottedValueCases),
                          [](const auto &info) { return std::string(info.param.Name); });

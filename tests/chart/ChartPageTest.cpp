@@ -125,7 +125,7 @@ TEST_F(ChartPageTest, TheChartFillsThePageAboveTheViewGroup) {
   EXPECT_EQ(group.bottom() + 1, 600 - 5);
   // The separator stays in the middle of the group, the time-span column right of it.
   const int separator = Page.Bevel->mapTo(Page.ViewGroup, QPoint(0, 0)).x();
-  EXPECT_NEAR(separator + Page.Bevel->width() / 2, group.width() / 2, 2);
+  EXPECT_NEAR(2 * separator + Page.Bevel->width(), group.width(), 4);
   EXPECT_GT(Page.TimeSpanLabel->mapTo(Page.ViewGroup, QPoint(0, 0)).x(),
             separator + Page.Bevel->width());
 }
