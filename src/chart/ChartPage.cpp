@@ -52,8 +52,8 @@ TChartPage::TChartPage(const TMeasurements &measurements, TChartPageBinding::TCl
     text = FormatSwitchValue(value);
   };
   ChartControl->SetCursorMode(cmTracking);
-  const QString chartHint = QStringLiteral("Stellt die aufgezeichneten Messwerte dar.");
-  SetHint(ChartControl, chartHint, chartHint);
+  // Only in the status bar: a tooltip would cover the cursor's read-out.
+  ChartControl->setStatusTip(QStringLiteral("Stellt die aufgezeichneten Messwerte dar."));
   FBinding = std::make_unique<TChartPageBinding>(
       ChartControl->ChartData(), measurements,
       [this](TChartLabelKind x, TChartLabelKind y) {

@@ -78,7 +78,8 @@ protected:
 
 TEST_F(ChartPageTest, HasTheChartTheViewGroupAndBothListsFilled) {
   EXPECT_EQ(Chart().CursorMode(), cmTracking);
-  EXPECT_EQ(Chart().toolTip(), QStringLiteral("Stellt die aufgezeichneten Messwerte dar."));
+  EXPECT_EQ(Chart().statusTip(), QStringLiteral("Stellt die aufgezeichneten Messwerte dar."));
+  EXPECT_TRUE(Chart().toolTip().isEmpty());
   EXPECT_EQ(Page.ViewGroup->title(), QStringLiteral("&Ansicht"));
 
   EXPECT_EQ(Page.QuantityList->count(), 6);
