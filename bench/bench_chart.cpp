@@ -1,10 +1,12 @@
 // Speed of the chart as the "Diagramm" page shows 24 hours of temperature: a full layout and
-// render into the bitmap, and one cursor move (snapping plus the control's re-render).
+// render into the bitmap, and one cursor move (snapping plus the control's re-render); and the
+// page's refresh after a poll with a full store over "60 Stunden".
 //
 //   bench_chart [benchmark options]
 //   bench_chart --png FILE   writes the rendered chart with a cursor and exits
 
 #include "chart/Chart.h"
+#include "chart/ChartPageBinding.h"
 #include "chart/PainterCanvas.h"
 #include "support/DateTime.h"
 
@@ -126,6 +128,75 @@ void BM_CursorMove(benchmark::State &state) {
     state.SkipWithError("a mouse move did not re-render the cursor");
 }
 BENCHMARK(BM_CursorMove)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Counts the paint events a widget receives.
+class TPaintCounter : public QObject {
+public:
+  explicit TPaintCounter(QWidget &widget) { widget.installEventFilter(this); }
+  int Paints = 0;
+
+protected:
+  bool eventFilter(QObject *, QEvent *event) override {
+    if (event->type() == QEvent::Paint)
+      ++Paints;
+    return false;
+  }
+};
+
+// One refresh after a poll as the page does it: a full store of records 60 s apart shown over
+// "60 Stunden" (every record visible), a new record, the time axis and the curve rebuilt in one
+// update block, then layout, render and paint of the control, with the cursor on the curve.
+void BM_PollRefresh(benchmark::State &state) {
+  TChart chart;
+  chart.resize(ChartWidth + 2, ChartHeight + 2);
+  TMeasurements store;
+  TChartPageBinding binding(chart.ChartData(), store,
+                            [&chart](TChartLabelKind x, TChartLabelKind y) {
+                              chart.SetCursorXLabelKind(x);
+                              chart.SetCursorYLabelKind(y);
+                            });
+  chart.SetCursorMode(cmTracking);
+  TDateTime time = 45000 + (14 * 3600 + 23 * 60 + 17) / SecsPerDay;
+  int serial = 0;
+  const auto addRecord = [&] {
+    TMeasurement m;
+    m.Time = time;
+    const double hour = (time - std::floor(time)) * 24;
+    m.Temperature =
+        18 + 7 * std::sin((hour - 9) * std::numbers::pi / 12) + 0.15 * std::sin(serial * 1.7);
+    store.Add(m);
+    time += 60 / SecsPerDay;
+    ++serial;
+  };
+  for (int i = 0; i < MaxMeasurements; ++i)
+    addRecord();
+  binding.SetChartTimeSpan(10);
+  binding.UpdateChart();
+  chart.show();
+  QCoreApplication::processEvents();
+  if (chart.ChartData().Curves().Items(0)->Points().Count() != MaxMeasurements) {
+    state.SkipWithError("the store is not shown whole");
+    return;
+  }
+  const QPoint at = PointPosition(chart, MaxMeasurements / 2);
+  MoveMouse(chart, at.x(), at.y());
+  QCoreApplication::processEvents();
+  const TPaintCounter counter(chart);
+  const int rendersBefore = chart.RenderCount();
+  int refreshes = 0;
+  for (auto _ : state) {
+    (void)_;
+    addRecord();
+    binding.UpdateChartAfterPoll();
+    // Whatever paint the refresh left pending, as the event loop would run it.
+    QCoreApplication::sendPostedEvents();
+    ++refreshes;
+  }
+  // One render and one paint per refresh, or the figure means nothing.
+  if (chart.RenderCount() - rendersBefore != refreshes || counter.Paints != refreshes)
+    state.SkipWithError("a refresh did not render and paint exactly once");
+}
+BENCHMARK(BM_PollRefresh)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 int WritePng(const char *file) {
   auto chart = MakeChart();

@@ -10,8 +10,10 @@
 #include "app/Layout.h"
 #include "app/LogFormat.h"
 #include "app/Logger.h"
+#include "chart/ChartPage.h"
 #include "device/Klimo.h"
 #include "device/Serial.h"
+#include "support/HelpRequest.h"
 
 #include <QAbstractItemView>
 #include <QCloseEvent>
@@ -51,6 +53,7 @@ TMainForm::TMainForm(const TStartOptions &options, std::shared_ptr<TSerialPlatfo
   FEventMonitor = std::make_unique<TEventMonitor>(
       *FAcquisition, FDocument->Events(),
       [this](TColor color, const QString &text) { Log(color, text); });
+  BuildChartPage();
   UpdateStatusBar();
 
   FillPortCombo(options.ComPort.value_or(0));
@@ -124,7 +127,6 @@ void TMainForm::BuildPages() {
 
   FDevicePage = new TDevicePage(FPages);
   FPages->addTab(FDevicePage, QStringLiteral("Klimobox"));
-  FPages->addTab(new QWidget(FPages), QStringLiteral("Diagramm"));
   FPages->addTab(new QWidget(FPages), QStringLiteral("Ereignisse"));
 
   auto *logPage = new QWidget(FPages);
@@ -145,6 +147,14 @@ void TMainForm::BuildPages() {
     if (FAcquisition && FAcquisition->ConnectionState() == csConnected)
       FAcquisition->ApplyPollInterval();
   });
+}
+
+// The chart reads the measurement store, which exists only once the acquisition does; the page
+// takes its place after "Klimobox".
+void TMainForm::BuildChartPage() {
+  FChartPage = new TChartPage(FAcquisition->Measurements(), FPages);
+  SetHelpContext(FChartPage, 1000);
+  FPages->insertTab(FPages->indexOf(FDevicePage) + 1, FChartPage, QStringLiteral("Diagramm"));
 }
 
 void TMainForm::BuildStatusBar() {
@@ -274,6 +284,16 @@ void TMainForm::UpdateFileMenu() {
 void TMainForm::ResetFireCounts() { FDocument->Events().ResetFireCounts(); }
 
 void TMainForm::EvaluateEvents() { FEventMonitor->EvaluateEvents(); }
+
+void TMainForm::UpdateChart() {
+  if (FChartPage)
+    FChartPage->UpdateChart();
+}
+
+void TMainForm::UpdateChartAfterPoll() {
+  if (FChartPage)
+    FChartPage->UpdateChartAfterPoll();
+}
 
 void TMainForm::OpenEventFile(const QString &fileName) { FDocument->OpenEventFile(fileName); }
 

@@ -12,6 +12,7 @@
 class QAction;
 class QLabel;
 class QTabWidget;
+class TChartPage;
 class TDevicePage;
 class TEventMonitor;
 class TLogger;
@@ -52,6 +53,8 @@ public:
   void UpdateStatusBar() override;
   void ResetFireCounts() override;
   void EvaluateEvents() override;
+  void UpdateChart() override;
+  void UpdateChartAfterPoll() override;
 
   // TEventDocumentView
   TAnswer AskYesNoCancel(const QString &text) override;
@@ -62,6 +65,7 @@ public:
 
   TAcquisition &Acquisition() { return *FAcquisition; }
   TDevicePage &DevicePage() { return *FDevicePage; }
+  TChartPage &ChartPage() { return *FChartPage; }
   TLogger &Logger() { return *FLogger; }
   QTabWidget &Pages() { return *FPages; }
   QLabel &StatusPanel(int index) { return *FStatusPanels[static_cast<std::size_t>(index)]; }
@@ -81,6 +85,7 @@ protected:
 private:
   void BuildMenu();
   void BuildPages();
+  void BuildChartPage();
   void BuildStatusBar();
   void FillIntervalCombo(std::optional<int> pollInterval);
   void PageChanged();
@@ -89,6 +94,7 @@ private:
 
   QTabWidget *FPages = nullptr;
   TDevicePage *FDevicePage = nullptr;
+  TChartPage *FChartPage = nullptr;
   TLogger *FLogger = nullptr;
   QAction *FSaveAction = nullptr;
   QAction *FExportAction = nullptr;

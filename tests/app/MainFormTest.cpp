@@ -5,11 +5,14 @@
 #include "app/DevicePage.h"
 #include "app/FileDialog.h"
 #include "app/Logger.h"
+#include "chart/Chart.h"
+#include "chart/ChartPage.h"
 #include "common/TestEventLoop.h"
 #include "device/Klimo.h"
 #include "device/Serial.h"
 #include "events/EventFile.h"
 #include "klimobox-sim/KlimoboxSimulator.h"
+#include "support/HelpRequest.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -416,6 +419,32 @@ TEST_F(MainFormTest, ADashArgumentIsAnEventFileThatCannotBeOpened) {
   CreateForm({"-connect"});
   ASSERT_EQ(Dialogs.size(), 1U);
   EXPECT_EQ(Dialogs[0].Text, QStringLiteral("Die Datei -connect konnte nicht geöffnet werden."));
+}
+
+TEST_F(MainFormTest, TheDiagrammPageChartsEveryStoredPollAndStartsAfreshOnConnect) {
+  StartSimulator(3);
+  TMainForm &form = CreateForm();
+  ASSERT_EQ(form.Pages().tabText(1), QStringLiteral("Diagramm"));
+  ASSERT_EQ(form.Pages().widget(1), &form.ChartPage());
+  EXPECT_EQ(HelpContext(&form.ChartPage()), 1000);
+  TChartData &chart = form.ChartPage().ChartControl->ChartData();
+  const TChartCurvePoints &points = chart.Curves().Items(0)->Points();
+  EXPECT_EQ(points.Count(), 0);
+  EXPECT_GE(chart.XAxis().GridLines().Count(), 60) << "the minute's axis before any poll";
+
+  QTest::mouseClick(Page().ConnectButton, Qt::LeftButton);
+  ASSERT_TRUE(WaitForStoredCount(2));
+  const TMeasurements &store = form.Acquisition().Measurements();
+  EXPECT_EQ(points.Count(), store.Count());
+  EXPECT_EQ(chart.XAxis().Max(), store[store.Count() - 1].Time);
+
+  // A new connection empties the store and the chart with it.
+  QTest::mouseClick(Page().DisconnectButton, Qt::LeftButton);
+  EXPECT_EQ(points.Count(), store.Count());
+  QTest::mouseClick(Page().ConnectButton, Qt::LeftButton);
+  ASSERT_EQ(form.Acquisition().ConnectionState(), csConnected);
+  EXPECT_EQ(store.Count(), 0);
+  EXPECT_EQ(points.Count(), 0);
 }
 
 } // namespace
