@@ -113,8 +113,8 @@ TEventListView::TEventListView(QWidget *parent) : QTreeWidget(parent) {
 }
 
 void TEventListView::keyPressEvent(QKeyEvent *event) {
-  // Keys an in-place editor passes on are not meant for the list.
-  if (state() != EditingState && hasFocus()) {
+  // Keys an in-place editor passes on (it ignores Enter) are not meant for the list.
+  if (state() != EditingState) {
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter: emit PropertiesRequested(); return;
