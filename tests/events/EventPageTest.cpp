@@ -84,6 +84,7 @@ protected:
     QTest::keyClick(editor, Qt::Key_Return);
     ASSERT_TRUE(ProcessEventsUntil([&] { return CaptionEditor() == nullptr; }));
     QCoreApplication::processEvents(); // the queued rename handling
+    EXPECT_TRUE(Dialogs.Seen.isEmpty()) << "the Enter that ends the edit opens nothing";
   }
 
   TRecordingWindow Window;
