@@ -67,7 +67,7 @@ TEST(CheckEventPropertiesTest, ChecksInTheirOrderAndReportsChanges) {
   const QString nameInUse = QString::fromUtf8(EventNameInUseText);
   const QString badThreshold = QString::fromUtf8(InvalidThresholdText);
   const QString noApplication = QString::fromUtf8(MissingApplicationText);
-  struct TCase {
+  struct TCase { // NOLINT(clang-analyzer-optin.performance.Padding): a table of a few rows
     const char *Name;
     TMeasuredQuantity Quantity;
     TEventProperties Current;
