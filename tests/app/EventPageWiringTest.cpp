@@ -1,19 +1,60 @@
 #include "app/CommandLine.h"
+#include "app/DevicePage.h"
 #include "app/MainForm.h"
 #include "app/StartOptions.h"
 #include "common/TestEventLoop.h"
+#include "device/SerialPlatform.h"
 #include "events/EventTestData.h"
 #include "klimobox-sim/KlimoboxSimulator.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QTabWidget>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 namespace {
+
+// The machine's serial interface limited to the ports this test publishes: the window's port
+// scan never opens a device of the machine.
+class TOwnPortsPlatform : public TSerialPlatform {
+public:
+  explicit TOwnPortsPlatform(std::string directory) : FDirectory(std::move(directory) + "/") {}
+
+  TSerialOpenResult Open(const std::string &devicePath) override {
+    if (devicePath.rfind(FDirectory, 0) != 0)
+      return {InvalidHandle, ENOENT};
+    return FSystem->Open(devicePath);
+  }
+  int Close(THandle handle) override { return FSystem->Close(handle); }
+  int GetLineSettings(THandle handle, TSerialLineSettings &settings) override {
+    return FSystem->GetLineSettings(handle, settings);
+  }
+  int SetLineSettings(THandle handle, const TSerialLineSettings &settings) override {
+    return FSystem->SetLineSettings(handle, settings);
+  }
+  int SetReadTimeout(THandle handle, int milliseconds) override {
+    return FSystem->SetReadTimeout(handle, milliseconds);
+  }
+  int SetModemLine(THandle handle, TSerialModemLine line, bool on) override {
+    return FSystem->SetModemLine(handle, line, on);
+  }
+  int PurgeInput(THandle handle) override { return FSystem->PurgeInput(handle); }
+  TSerialIoResult Read(THandle handle, void *buffer, std::size_t count) override {
+    return FSystem->Read(handle, buffer, count);
+  }
+  TSerialIoResult Write(THandle handle, const void *buffer, std::size_t count) override {
+    return FSystem->Write(handle, buffer, count);
+  }
+
+private:
+  std::string FDirectory;
+  std::shared_ptr<TSerialPlatform> FSystem = DefaultSerialPlatform();
+};
 
 // The "Ereignisse" page inside the window: it shows the opened file's rules and their fire
 // counts while a simulated box is polled.
@@ -35,6 +76,13 @@ protected:
     unsetenv("KLIMO_ZAZAVER_PORTS");
   }
 
+  TMainForm &CreateForm(const QStringList &arguments) {
+    TCommandLineParameters commandLine(arguments);
+    Form =
+        std::make_unique<TMainForm>(ParseStartOptions(commandLine),
+                                    std::make_shared<TOwnPortsPlatform>(Dir.path().toStdString()));
+    return *Form;
+  }
   QString FireCountCell(const QString &caption) {
     const auto rows = Form->EventPage().EventListView->findItems(caption, Qt::MatchExactly, 0);
     return rows.isEmpty() ? QString() : rows.constFirst()->text(3);
@@ -87,8 +135,7 @@ TEST_F(EventPageWiringTest, NewFileEmptiesThePageAndDeletingMarksTheWindowModifi
   AddEvent(events, {mqLightExposure, QStringLiteral("Dunkel"), 50.0, etBelow});
   const QString fileName = Dir.filePath(QStringLiteral("akku.kme"));
   ASSERT_TRUE(WriteEventFile(fileName, events));
-  TCommandLineParameters commandLine({fileName});
-  Form = std::make_unique<TMainForm>(ParseStartOptions(commandLine));
+  CreateForm({fileName});
   TEventPage &page = Form->EventPage();
   ASSERT_EQ(page.EventListView->topLevelItemCount(), 2);
 
