@@ -109,9 +109,8 @@ TEST_F(EventPageWiringTest, FiringCountsUpInTheRowAndANewConnectionResetsIt) {
   const QString fileName = Dir.filePath(QStringLiteral("regeln.kme"));
   ASSERT_TRUE(WriteEventFile(fileName, events));
 
-  TCommandLineParameters commandLine(
-      {QStringLiteral("/com:3"), QStringLiteral("/interval:1"), fileName});
-  Form = std::make_unique<TMainForm>(ParseStartOptions(commandLine));
+  CreateForm({QStringLiteral("/com:3"), QStringLiteral("/interval:1"), fileName});
+  EXPECT_EQ(Form->DevicePage().PortCombo->currentText(), QStringLiteral("COM3"));
   EXPECT_EQ(Form->Pages().tabText(2), QStringLiteral("Ereignisse"));
   EXPECT_EQ(FireCountCell(QStringLiteral("Tür auf")), QStringLiteral("0"));
   EXPECT_EQ(Form->EventPage().EventListView->topLevelItemCount(), 2);
