@@ -25,13 +25,18 @@ enum TColumn { ciName, ciQuantity, ciTrigger, ciFireCount, ciActions };
 // Captions sort with the locale's collation, case-sensitive (lower case before upper case of
 // the same letter in most locales).
 bool CaptionLess(const QString &a, const QString &b) {
+  // One collator for all comparisons of a sort; made anew only when the locale changed.
   static QLocale collatorLocale;
-  static QCollator collator(collatorLocale);
+  static QCollator collator = [] {
+    QCollator made(collatorLocale);
+    made.setCaseSensitivity(Qt::CaseSensitive);
+    return made;
+  }();
   if (QLocale() != collatorLocale) {
     collatorLocale = QLocale();
     collator = QCollator(collatorLocale);
+    collator.setCaseSensitivity(Qt::CaseSensitive);
   }
-  collator.setCaseSensitivity(Qt::CaseSensitive);
   return collator.compare(a, b) < 0;
 }
 
