@@ -6,10 +6,12 @@
 #include "events/NewEventForm.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -353,6 +355,44 @@ TEST_F(EventPageTest, FireCountCellFollowsTheRuleWithoutReordering) {
   Document.Events().ResetFireCounts();
   Page->UpdateEventItems();
   EXPECT_EQ(Cells("b").at(3), QStringLiteral("0"));
+}
+
+TEST_F(EventPageTest, RulesForEveryQuantitySurviveSavingAndReopening) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  Window.OnEventsReplaced = [this] {
+    Page->FillEventList();
+    Page->UpdateEventCommands();
+  };
+  for (const TMeasuredQuantity quantity : AllMeasuredQuantities) {
+    Dialogs.Steps = {[quantity](QDialog &dialog) {
+                       auto &form = dynamic_cast<TNewEventForm &>(dialog);
+                       form.QuantityButtons.at(quantity)->setChecked(true);
+                       form.OkButton->click();
+                     },
+                     [](QDialog &dialog) {
+                       auto &form = dynamic_cast<TEventPropertiesForm &>(dialog);
+                       form.BeepCheck->setChecked(true);
+                       form.OkButton->click();
+                     }};
+    Page->NewEvent();
+  }
+  ASSERT_EQ(Document.Events().Count(), MeasuredQuantityCount);
+  const QStringList shown = Captions();
+  QStringList rows;
+  for (const QString &caption : shown)
+    rows << Cells(caption).join(QLatin1Char('|'));
+
+  Window.ChosenFile = dir.filePath(QStringLiteral("regeln.kme"));
+  ASSERT_TRUE(Document.SaveEventFile());
+  Document.NewEventFile();
+  EXPECT_TRUE(Captions().isEmpty());
+  ASSERT_EQ(Document.OpenEventFile(*Window.ChosenFile), efOk);
+  QStringList reopened;
+  for (const QString &caption : Captions())
+    reopened << Cells(caption).join(QLatin1Char('|'));
+  EXPECT_EQ(reopened, rows);
+  EXPECT_EQ(Captions(), shown);
 }
 
 TEST_F(EventPageTest, DoubleClickOpensTheProperties) {

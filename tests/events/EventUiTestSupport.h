@@ -23,7 +23,16 @@ public:
 
   TAnswer AskYesNoCancel(const QString &) override { return anNo; }
   void ShowError(const QString &text) override { Errors << text; }
-  std::optional<QString> ChooseFileName(const TEventFileDialog &) override { return std::nullopt; }
+  // The file the next save-as dialog chooses (none: cancelled).
+  std::optional<QString> ChosenFile;
+  // The page's rebuild after a new or opened file.
+  std::function<void()> OnEventsReplaced;
+
+  std::optional<QString> ChooseFileName(const TEventFileDialog &) override { return ChosenFile; }
+  void EventsReplaced() override {
+    if (OnEventsReplaced)
+      OnEventsReplaced();
+  }
   void UpdateStatusBar() override { ++StatusBarUpdates; }
   void UpdateFileMenu() override { ++FileMenuUpdates; }
   void SetModalState(bool modal) override { ModalStates << modal; }
