@@ -40,13 +40,14 @@ constexpr std::array<int, 6> PanelWidths = {0, 84, 97, 61, 77, 20};
 
 TMainForm::TMainForm(const TStartOptions &options, std::shared_ptr<TSerialPlatform> platform) {
   setWindowIcon(AppIcon(QStringLiteral("MAINICON")));
+  // The event page works on the document, so the document exists before the pages.
+  FDocument = std::make_unique<TEventDocument>(*this);
   BuildMenu();
   BuildPages();
   BuildStatusBar();
   TApplication::SetCriticalErrorHandler(
       [this](const QString &message) { Log(LogColorError, CriticalErrorText(message)); });
 
-  FDocument = std::make_unique<TEventDocument>(*this);
   FDocument->ResetEventFileName();
 
   FAcquisition = std::make_unique<TAcquisition>(*this, std::move(platform));
@@ -54,6 +55,9 @@ TMainForm::TMainForm(const TStartOptions &options, std::shared_ptr<TSerialPlatfo
       *FAcquisition, FDocument->Events(),
       [this](TColor color, const QString &text) { Log(color, text); });
   BuildChartPage();
+  FEventMonitor->OnEventFired = [this](const TKlimoZazaverEvent &event) {
+    FEventPage->UpdateEventItem(event);
+  };
   UpdateStatusBar();
 
   FillPortCombo(options.ComPort.value_or(0));
@@ -127,7 +131,7 @@ void TMainForm::BuildPages() {
 
   FDevicePage = new TDevicePage(FPages);
   FPages->addTab(FDevicePage, QStringLiteral("Klimobox"));
-  FPages->addTab(new QWidget(FPages), QStringLiteral("Ereignisse"));
+  BuildEventPage();
 
   auto *logPage = new QWidget(FPages);
   auto *logLayout = new QVBoxLayout(logPage);
@@ -155,6 +159,11 @@ void TMainForm::BuildChartPage() {
   FChartPage = new TChartPage(FAcquisition->Measurements(), FPages);
   SetHelpContext(FChartPage, 1000);
   FPages->insertTab(FPages->indexOf(FDevicePage) + 1, FChartPage, QStringLiteral("Diagramm"));
+}
+
+void TMainForm::BuildEventPage() {
+  FEventPage = new TEventPage(*FDocument, *this, FPages);
+  FPages->addTab(FEventPage, QStringLiteral("Ereignisse"));
 }
 
 void TMainForm::BuildStatusBar() {
@@ -281,7 +290,15 @@ void TMainForm::UpdateFileMenu() {
     FExportAction->setEnabled(!FAcquisition->Measurements().Empty());
 }
 
-void TMainForm::ResetFireCounts() { FDocument->Events().ResetFireCounts(); }
+void TMainForm::ResetFireCounts() {
+  FDocument->Events().ResetFireCounts();
+  FEventPage->UpdateEventItems();
+}
+
+void TMainForm::EventsReplaced() {
+  FEventPage->FillEventList();
+  FEventPage->UpdateEventCommands();
+}
 
 void TMainForm::EvaluateEvents() { FEventMonitor->EvaluateEvents(); }
 

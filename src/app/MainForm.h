@@ -4,6 +4,7 @@
 #include "app/MessageDialog.h"
 #include "app/StartOptions.h"
 #include "events/EventDocument.h"
+#include "events/EventPage.h"
 
 #include <QMainWindow>
 
@@ -20,7 +21,10 @@ class TSerialPlatform;
 
 // The program's only top-level window. It builds the pages, menus and status bar and wires them to
 // the objects that do the work; the state and logic live in those objects.
-class TMainForm final : public QMainWindow, public TAcquisitionView, public TEventDocumentView {
+class TMainForm final : public QMainWindow,
+                        public TAcquisitionView,
+                        public TEventDocumentView,
+                        public TEventPageHost {
   Q_OBJECT
 public:
   // Runs the whole start-up sequence. A platform may be passed for tests.
@@ -32,7 +36,7 @@ public:
   void Log(TColor color, const QString &text) override;
   QMessageBox::StandardButton MessageDialog(const QString &text, TMsgDlgType type,
                                             QMessageBox::StandardButtons buttons);
-  void SetModalState(bool modal);
+  void SetModalState(bool modal) override;
   bool ModalState() const { return FModalState; }
 
   void Connect();
@@ -60,12 +64,14 @@ public:
   TAnswer AskYesNoCancel(const QString &text) override;
   std::optional<QString> ChooseFileName(const TEventFileDialog &dialog) override;
   void UpdateCaption() override;
+  void EventsReplaced() override;
 
   TEventDocument &Document() { return *FDocument; }
 
   TAcquisition &Acquisition() { return *FAcquisition; }
   TDevicePage &DevicePage() { return *FDevicePage; }
   TChartPage &ChartPage() { return *FChartPage; }
+  TEventPage &EventPage() { return *FEventPage; }
   TLogger &Logger() { return *FLogger; }
   QTabWidget &Pages() { return *FPages; }
   QLabel &StatusPanel(int index) { return *FStatusPanels[static_cast<std::size_t>(index)]; }
@@ -86,6 +92,7 @@ private:
   void BuildMenu();
   void BuildPages();
   void BuildChartPage();
+  void BuildEventPage();
   void BuildStatusBar();
   void FillIntervalCombo(std::optional<int> pollInterval);
   void PageChanged();
@@ -95,6 +102,7 @@ private:
   QTabWidget *FPages = nullptr;
   TDevicePage *FDevicePage = nullptr;
   TChartPage *FChartPage = nullptr;
+  TEventPage *FEventPage = nullptr;
   TLogger *FLogger = nullptr;
   QAction *FSaveAction = nullptr;
   QAction *FExportAction = nullptr;

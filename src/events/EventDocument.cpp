@@ -102,3 +102,35 @@ bool TEventDocument::SaveEventFileAs() {
   FView.UpdateCaption();
   return SaveEventFile();
 }
+
+TKlimoZazaverEvent &TEventDocument::AddEvent(std::unique_ptr<TKlimoZazaverEvent> event) {
+  TKlimoZazaverEvent &added = FEvents.Add(std::move(event));
+  EventsChanged();
+  return added;
+}
+
+void TEventDocument::ChangeEvent(TKlimoZazaverEvent &event, const TEventProperties &properties) {
+  SetEventProperties(event, properties);
+  EventsChanged();
+}
+
+int TEventDocument::DeleteEvents(const std::vector<const TKlimoZazaverEvent *> &events) {
+  int removed = 0;
+  for (const TKlimoZazaverEvent *event : events)
+    if (FEvents.Remove(event))
+      ++removed;
+  if (removed > 0)
+    EventsChanged();
+  return removed;
+}
+
+void TEventDocument::RenameEvent(TKlimoZazaverEvent &event, const QString &name) {
+  event.SetName(name);
+  EventsChanged();
+}
+
+void TEventDocument::EventsChanged() {
+  FModified = true;
+  FView.UpdateFileMenu();
+  FView.UpdateStatusBar();
+}

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "events/EventFile.h"
+#include "events/EventProperties.h"
 #include "events/Events.h"
 
 #include <QString>
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 // What the standard file dialog of a document command shows.
 struct TEventFileDialog {
@@ -89,10 +92,23 @@ public:
   bool SaveEventFile();
   bool SaveEventFileAs();
 
+  // The changes of the event list page. Each marks the events modified and refreshes the file
+  // menu and the status bar; the page updates its own items.
+  // Appends a rule made by the new-event command (raises ETooManyEvents when the list is full).
+  TKlimoZazaverEvent &AddEvent(std::unique_ptr<TKlimoZazaverEvent> event);
+  // New settings for a rule of the list; its quantity and runtime state stay.
+  void ChangeEvent(TKlimoZazaverEvent &event, const TEventProperties &properties);
+  // Removes and frees the rules; returns how many were in the list. Nothing is marked when none
+  // was removed.
+  int DeleteEvents(const std::vector<const TKlimoZazaverEvent *> &events);
+  void RenameEvent(TKlimoZazaverEvent &event, const QString &name);
+
   static TEventFileDialog OpenDialog();
   TEventFileDialog SaveDialog() const;
 
 private:
+  void EventsChanged();
+
   TEventDocumentView &FView;
   TEvents FEvents;
   QString FEventFileName;

@@ -1,0 +1,7 @@
+#include "events/EventTextValidator.h"
+
+#include "events/KlimoZazaverEvent.h"
+
+QValidator::State TEventTextValidator::validate(QString &input, int & /*pos*/) const {
+  return IsStorableEventText(input) ? Acceptable : Invalid;
+}
