@@ -468,14 +468,13 @@ void TMainForm::changeEvent(QEvent *event) {
   QMainWindow::changeEvent(event);
   // Minimising hides the window into the notification area, where its icon brings it back. Where
   // there is no notification area it stays an ordinary minimised window, or it could not be
-  // reached at all. Hiding waits for the window system to finish the minimise.
+  // reached at all. Hiding waits for the window system to finish the minimise; the window keeps
+  // its minimised state while hidden (clearing it would map it again), ShowMainWindow clears it.
   if (event->type() == QEvent::WindowStateChange && isMinimized() && FTrayIcon &&
       FTrayIcon->Docked())
     QTimer::singleShot(0, this, [this] {
-      if (!isMinimized())
-        return;
-      HideMainWindow();
-      setWindowState(windowState() & ~Qt::WindowMinimized);
+      if (isMinimized() && isVisible())
+        HideMainWindow();
     });
 }
 
