@@ -176,8 +176,8 @@ TEST_F(HelpUiTest, F1AsksForTheNearestContextFromTheFocusedWidgetUpwards) {
   QTest::keyClick(edit, Qt::Key_F1, Qt::ShiftModifier);
   EXPECT_EQ(requests, (std::vector<int>{1007, 1003, 1002}));
 
-  // A window without any context: F1 does nothing.
-  QDialog plain;
+  // A window without any context, even one opened over a window with one: F1 does nothing.
+  QDialog plain(&dialog);
   auto *plainEdit = new QLineEdit(&plain);
   plain.show();
   QApplication::setActiveWindow(&plain);
