@@ -118,8 +118,9 @@ void TAboutFormBitmap::SetResourceName(const QString &name) {
 }
 
 TAboutForm::TAboutForm(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint),
+    // A dialog border: a title and a close button, no minimise or maximise.
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       Labels(this), Bitmaps(this), FButton(new QPushButton(QStringLiteral("OK"), this)) {
   // Enter presses the default button; Esc rejects the dialog: both close it.
   FButton->setDefault(true);
