@@ -35,7 +35,7 @@ class HTMLHelpTest : public testing::Test {
 protected:
   void SetUp() override { ASSERT_TRUE(Dir.isValid()); }
   QString WriteHelp(const QString &name, const QByteArray &html) {
-    const QString fileName = Dir.filePath(name);
+    QString fileName = Dir.filePath(name);
     QFile file(fileName);
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(html);
