@@ -290,8 +290,9 @@ void TMainForm::ToggleMainWindow() {
 
 void TMainForm::UpdateTrayMenu() {
   if (FTrayToggleAction)
-    FTrayToggleAction->setText(isVisible() ? QStringLiteral("&Klimo Zazaver schließen")
-                                           : QStringLiteral("&Klimo Zazaver öffnen"));
+    FTrayToggleAction->setText(isVisible() && !isMinimized()
+                                   ? QStringLiteral("&Klimo Zazaver schließen")
+                                   : QStringLiteral("&Klimo Zazaver öffnen"));
 }
 
 void TMainForm::AdvanceTrayAnimation() {
@@ -466,6 +467,8 @@ void TMainForm::hideEvent(QHideEvent *event) {
 
 void TMainForm::changeEvent(QEvent *event) {
   QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::WindowStateChange)
+    UpdateTrayMenu();
   // Minimising hides the window into the notification area, where its icon brings it back. Where
   // there is no notification area it stays an ordinary minimised window, or it could not be
   // reached at all. Hiding waits for the window system to finish the minimise; the window keeps

@@ -148,6 +148,7 @@ TEST_F(TrayMainFormTest, MinimisingHidesIntoTheNotificationAreaOnlyWhereOneExist
       QCoreApplication::processEvents();
       EXPECT_TRUE(form.isVisible());
       EXPECT_TRUE(form.isMinimized());
+      EXPECT_EQ(FirstTrayCaption(), QStringLiteral("&Klimo Zazaver öffnen"));
       // A double click on an icon that appears later brings the window back.
       Platform->OnDoubleClick();
       EXPECT_FALSE(form.isMinimized());
