@@ -1,39 +1,50 @@
 #include "app/AppIcons.h"
 
-#include <QPainter>
-#include <QPainterPath>
-#include <QPixmap>
+#include <QDir>
+#include <QImageReader>
+
+#include <algorithm>
+
+// The resources live in a static library: naming them here keeps the linker from dropping them.
+// (Outside any namespace: the macro declares the resource's initialiser.)
+static void InitResources() {
+  static const bool initialised = [] {
+    Q_INIT_RESOURCE(AppResources);
+    return true;
+  }();
+  (void)initialised;
+}
 
 namespace {
 
-// A thermometer in a rounded box: the box measures, the program watches.
-QPixmap MainIconPixmap(int size) {
-  QPixmap pixmap(size, size);
-  pixmap.fill(Qt::transparent);
-  QPainter p(&pixmap);
-  p.setRenderHint(QPainter::Antialiasing);
-  const qreal s = size / 32.0;
-  p.setPen(QPen(QColor(0x1f, 0x3a, 0x5f), 1.5 * s));
-  p.setBrush(QColor(0x3d, 0x7e, 0xc9));
-  p.drawRoundedRect(QRectF(1.5 * s, 1.5 * s, 29 * s, 29 * s), 6 * s, 6 * s);
-  p.setPen(Qt::NoPen);
-  p.setBrush(Qt::white);
-  p.drawRoundedRect(QRectF(13 * s, 5 * s, 6 * s, 17 * s), 3 * s, 3 * s);
-  p.drawEllipse(QPointF(16 * s, 23.5 * s), 5 * s, 5 * s);
-  p.setBrush(QColor(0xd9, 0x2b, 0x2b));
-  p.drawRect(QRectF(14.8 * s, 11 * s, 2.4 * s, 12 * s));
-  p.drawEllipse(QPointF(16 * s, 23.5 * s), 3.5 * s, 3.5 * s);
-  return pixmap;
+// Every rendering of a picture: NAME-16.png, NAME-32.png, NAME-400x66.png, ... Other pictures of
+// the same folder may share a prefix ("TRAY0" and "TRAYOFF" do not, but a "-" ends the name).
+QStringList RenderingsOf(const QString &name) {
+  InitResources();
+  if (name.isEmpty())
+    return {};
+  QStringList files;
+  const QDir dir(QStringLiteral(":/icons"));
+  for (const QString &file : dir.entryList({name + QStringLiteral("-*.png")}, QDir::Files))
+    files << dir.filePath(file);
+  return files;
 }
 
 } // namespace
 
 QIcon AppIcon(const QString &name) {
-  if (name == QLatin1String("MAINICON")) {
-    QIcon icon;
-    for (const int size : {16, 24, 32, 48, 64, 128})
-      icon.addPixmap(MainIconPixmap(size));
-    return icon;
+  QIcon icon;
+  for (const QString &file : RenderingsOf(name))
+    icon.addFile(file);
+  return icon;
+}
+
+QPixmap AppPicture(const QString &name) {
+  QPixmap smallest;
+  for (const QString &file : RenderingsOf(name)) {
+    const QSize size = QImageReader(file).size();
+    if (smallest.isNull() || size.width() < smallest.width())
+      smallest = QPixmap(file);
   }
-  return {};
+  return smallest;
 }

@@ -2,14 +2,17 @@
 
 #include "acquisition/EventMonitor.h"
 #include "acquisition/MeasurementExport.h"
+#include "app/AboutForm.h"
 #include "app/AppIcons.h"
 #include "app/Application.h"
 #include "app/DevicePage.h"
 #include "app/FileDialog.h"
+#include "app/HelpCommands.h"
 #include "app/Hints.h"
 #include "app/Layout.h"
 #include "app/LogFormat.h"
 #include "app/Logger.h"
+#include "app/TrayIcon.h"
 #include "chart/ChartPage.h"
 #include "device/Klimo.h"
 #include "device/Serial.h"
@@ -29,6 +32,7 @@
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -36,6 +40,9 @@ const char DefaultStatusText[] = "Drücken Sie F1, um die Hilfe zu öffnen.";
 
 // Status bar panel widths on a classic desktop font; a wider font gets the room its text needs.
 constexpr std::array<int, 6> PanelWidths = {0, 84, 97, 61, 77, 20};
+
+// The help topics of the pages "Klimobox", "Diagramm", "Ereignisse" and "Meldungen".
+constexpr std::array<int, 4> PageHelpContexts = {1003, 1000, 1001, 1002};
 } // namespace
 
 TMainForm::TMainForm(const TStartOptions &options, std::shared_ptr<TSerialPlatform> platform) {
@@ -43,10 +50,14 @@ TMainForm::TMainForm(const TStartOptions &options, std::shared_ptr<TSerialPlatfo
   // The event page works on the document, so the document exists before the pages.
   FDocument = std::make_unique<TEventDocument>(*this);
   BuildMenu();
+  BuildHelpMenu();
   BuildPages();
   BuildStatusBar();
+  BuildTrayIcon();
   TApplication::SetCriticalErrorHandler(
       [this](const QString &message) { Log(LogColorError, CriticalErrorText(message)); });
+  SetHelpHandler([](int contextId) { ShowHelpTopic(contextId); });
+  QApplication::instance()->installEventFilter(new THelpKeyFilter(this));
 
   FDocument->ResetEventFileName();
 
@@ -82,18 +93,28 @@ TMainForm::TMainForm(const TStartOptions &options, std::shared_ptr<TSerialPlatfo
 
   if (!options.Hidden)
     ShowMainWindow();
+  else if (!FTrayIcon->Docked())
+    // Without a notification area a hidden window could not be reached: it starts minimised.
+    showMinimized();
   if (options.EventFile)
     OpenEventFile(*options.EventFile);
   if (options.Connect)
     Connect();
   FAcquisition->UpdatePortZazavering();
+  UpdateHelpContext();
 }
 
 TMainForm::~TMainForm() {
   TApplication::SetCriticalErrorHandler(nullptr);
+  SetHelpHandler(nullptr);
   FAcquisition->Disconnect();
   FEventMonitor.reset();
   FAcquisition.reset();
+  try {
+    FTrayIcon->SetVisible(false);
+  } catch (const ETrayIcon &) { // NOLINT(bugprone-empty-catch): the program ends anyway
+  }
+  FTrayIcon.reset();
 }
 
 void TMainForm::BuildMenu() {
@@ -119,6 +140,38 @@ void TMainForm::BuildMenu() {
                       [this] { ExportMeasurements(); });
   file->addSeparator();
   add(QStringLiteral("&Beenden"), QStringLiteral("Beendet Klimo Zazaver."), [this] { close(); });
+}
+
+void TMainForm::BuildHelpMenu() {
+  QMenu *help = menuBar()->addMenu(QStringLiteral("&Hilfe"));
+  SetHint(help->addAction(QStringLiteral("&Hilfethemen"), this, [] { RequestHelp(1005); }),
+          QStringLiteral("Öffnet die Startseite der Hilfe."));
+  help->addSeparator();
+  SetHint(help->addAction(QStringLiteral("&Über..."), this, &TMainForm::ShowAbout),
+          QStringLiteral("Zeigt Informationen über Klimo Zazaver an."));
+}
+
+void TMainForm::BuildTrayIcon() {
+  FTrayMenu = new QMenu(this);
+  FTrayToggleAction = FTrayMenu->addAction(QStringLiteral("&Klimo Zazaver öffnen"), this,
+                                           &TMainForm::ToggleMainWindow);
+  FTrayMenu->setDefaultAction(FTrayToggleAction);
+  QFont bold = FTrayToggleAction->font();
+  bold.setBold(true);
+  FTrayToggleAction->setFont(bold);
+  FTrayMenu->addSeparator();
+  FTrayMenu->addAction(QStringLiteral("&Hilfe"), this, [] { RequestHelp(1004); });
+  FTrayMenu->addAction(QStringLiteral("&Über Klimo Zazaver..."), this, &TMainForm::ShowAbout);
+  FTrayMenu->addSeparator();
+  FTrayMenu->addAction(QStringLiteral("Klimo Zazaver &beenden"), this, [this] { close(); });
+
+  FTrayIcon = std::make_unique<TTrayIcon>();
+  FTrayIcon->SetHint(QStringLiteral("Klimo Zazaver"));
+  FTrayIcon->SetIconName(QStringLiteral("TRAYOFF"));
+  FTrayIcon->OnDblClick = [this] { ToggleMainWindow(); };
+  FTrayIcon->PopupMenu = FTrayMenu;
+  FTrayIcon->SetVisible(true);
+  UpdateTrayMenu();
 }
 
 void TMainForm::BuildPages() {
@@ -237,9 +290,57 @@ void TMainForm::Connect() {
 void TMainForm::Disconnect() { FAcquisition->Disconnect(); }
 
 void TMainForm::ShowMainWindow() {
+  if (isMinimized())
+    setWindowState(windowState() & ~Qt::WindowMinimized);
   show();
   raise();
   activateWindow();
+}
+
+void TMainForm::HideMainWindow() { hide(); }
+
+void TMainForm::ToggleMainWindow() {
+  if (isVisible() && !isMinimized())
+    HideMainWindow();
+  else
+    ShowMainWindow();
+}
+
+void TMainForm::UpdateTrayMenu() {
+  if (FTrayToggleAction)
+    FTrayToggleAction->setText(isVisible() && !isMinimized()
+                                   ? QStringLiteral("&Klimo Zazaver schließen")
+                                   : QStringLiteral("&Klimo Zazaver öffnen"));
+}
+
+void TMainForm::AdvanceTrayAnimation() {
+  try {
+    FTrayIcon->SetIconName(QStringLiteral("TRAY") + QString::number(FTrayFrame));
+  } catch (const ETrayIcon &) { // NOLINT(bugprone-empty-catch): a picture never stops polling
+  }
+  FTrayFrame = (FTrayFrame + 1) % 4;
+}
+
+void TMainForm::ShowTrayIdleIcon() {
+  try {
+    FTrayIcon->SetIconName(QStringLiteral("TRAYOFF"));
+  } catch (const ETrayIcon &) { // NOLINT(bugprone-empty-catch): a picture never stops polling
+  }
+}
+
+void TMainForm::ShowAbout() {
+  SetModalState(true);
+  {
+    const std::unique_ptr<TAboutForm> about = CreateProgramAboutForm(this);
+    about->exec();
+  }
+  SetModalState(false);
+}
+
+void TMainForm::UpdateHelpContext() {
+  const int page = FPages->currentIndex();
+  if (page >= 0 && page < static_cast<int>(PageHelpContexts.size()))
+    SetHelpContext(FPages, PageHelpContexts[static_cast<std::size_t>(page)]);
 }
 
 void TMainForm::Log(TColor color, const QString &text) {
@@ -258,7 +359,11 @@ QMessageBox::StandardButton TMainForm::MessageDialog(const QString &text, TMsgDl
   return result;
 }
 
-void TMainForm::SetModalState(bool modal) { FModalState = modal; }
+void TMainForm::SetModalState(bool modal) {
+  FModalState = modal;
+  if (FTrayIcon)
+    FTrayIcon->Enabled = !modal;
+}
 
 void TMainForm::ShowError(const QString &text) { MessageDialog(text, mtError, QMessageBox::Ok); }
 
@@ -370,6 +475,7 @@ void TMainForm::PageChanged() {
       FAcquisition->FreePorts().Refresh())
     FillPortCombo(0);
   FAcquisition->UpdatePortZazavering();
+  UpdateHelpContext();
 }
 
 bool TMainForm::event(QEvent *event) {
@@ -383,14 +489,32 @@ bool TMainForm::event(QEvent *event) {
 
 void TMainForm::showEvent(QShowEvent *event) {
   QMainWindow::showEvent(event);
+  UpdateTrayMenu();
   if (FAcquisition)
     FAcquisition->UpdatePortZazavering();
 }
 
 void TMainForm::hideEvent(QHideEvent *event) {
   QMainWindow::hideEvent(event);
+  UpdateTrayMenu();
   if (FAcquisition)
     FAcquisition->UpdatePortZazavering();
+}
+
+void TMainForm::changeEvent(QEvent *event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::WindowStateChange)
+    UpdateTrayMenu();
+  // Minimising hides the window into the notification area, where its icon brings it back. Where
+  // there is no notification area it stays an ordinary minimised window, or it could not be
+  // reached at all. Hiding waits for the window system to finish the minimise; the window keeps
+  // its minimised state while hidden (clearing it would map it again), ShowMainWindow clears it.
+  if (event->type() == QEvent::WindowStateChange && isMinimized() && FTrayIcon &&
+      FTrayIcon->Docked())
+    QTimer::singleShot(0, this, [this] {
+      if (isMinimized() && isVisible())
+        HideMainWindow();
+    });
 }
 
 void TMainForm::closeEvent(QCloseEvent *event) {

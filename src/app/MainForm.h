@@ -12,12 +12,14 @@
 
 class QAction;
 class QLabel;
+class QMenu;
 class QTabWidget;
 class TChartPage;
 class TDevicePage;
 class TEventMonitor;
 class TLogger;
 class TSerialPlatform;
+class TTrayIcon;
 
 // The program's only top-level window. It builds the pages, menus and status bar and wires them to
 // the objects that do the work; the state and logic live in those objects.
@@ -45,6 +47,18 @@ public:
   void ExportMeasurements();
   void FillPortCombo(int preferred);
   void ShowMainWindow();
+
+  // The notification area: the window hides there and comes back from there.
+  void HideMainWindow();
+  void ToggleMainWindow();
+  void UpdateTrayMenu();
+  void AdvanceTrayAnimation() override;
+  void ShowTrayIdleIcon() override;
+  TTrayIcon &TrayIcon() { return *FTrayIcon; }
+  QMenu &TrayMenu() { return *FTrayMenu; }
+  // Help and about box.
+  void ShowAbout();
+  void UpdateHelpContext();
 
   // TAcquisitionView
   void ShowError(const QString &text) override;
@@ -87,6 +101,7 @@ protected:
   void dropEvent(QDropEvent *event) override;
   void showEvent(QShowEvent *event) override;
   void hideEvent(QHideEvent *event) override;
+  void changeEvent(QEvent *event) override;
 
 private:
   void BuildMenu();
@@ -96,6 +111,8 @@ private:
   void BuildStatusBar();
   void FillIntervalCombo(std::optional<int> pollInterval);
   void PageChanged();
+  void BuildHelpMenu();
+  void BuildTrayIcon();
 
   bool FModalState = false;
 
@@ -110,4 +127,9 @@ private:
   std::unique_ptr<TEventDocument> FDocument;
   std::unique_ptr<TAcquisition> FAcquisition;
   std::unique_ptr<TEventMonitor> FEventMonitor;
+  std::unique_ptr<TTrayIcon> FTrayIcon;
+  QMenu *FTrayMenu = nullptr;
+  QAction *FTrayToggleAction = nullptr;
+  // The next frame of the tray animation, 0..3; never reset, so a new connection continues.
+  int FTrayFrame = 0;
 };

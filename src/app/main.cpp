@@ -1,6 +1,8 @@
 #include "app/AppIcons.h"
 #include "app/Application.h"
 #include "app/CommandLine.h"
+#include "app/HTMLHelp.h"
+#include "app/HelpViewer.h"
 #include "app/MainForm.h"
 #include "app/StartOptions.h"
 #include "support/QuitSignals.h"
@@ -41,6 +43,9 @@ int main(int argc, char **argv) {
                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
     TApplication::installTranslator(&qtTranslator);
 
+  // Help opens in the program's own help window.
+  HTMLHelp().SetViewer(std::make_unique<THelpWindowViewer>());
+
   int exitCode = 0;
   {
     TMainForm form(ParseStartOptions(CommandLine()));
@@ -48,5 +53,7 @@ int main(int argc, char **argv) {
     TQuitSignals quitSignals([&form] { form.close(); });
     exitCode = TApplication::exec();
   }
+  // The help windows close with the program.
+  FreeHTMLHelp();
   return exitCode;
 }
