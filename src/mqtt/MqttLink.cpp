@@ -2,8 +2,6 @@
 
 #include "mqtt/Mqtt.h"
 
-#include <QMetaObject>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -34,8 +32,8 @@ QString TMqttLinkFailure::Reason() const {
 }
 
 TMqttLink::TMqttLink(const TMqttAddress &address, const QByteArray &willTopic,
-                     const QByteArray &willPayload, QObject *parent)
-    : QObject(parent), FAddress(address) {
+                     const QByteArray &willPayload)
+    : FAddress(address), FWindow([this](int, int) { DeliverReports(); }) {
   InitLibrary();
   // A clean session with a client id of the library's making: nothing of ours waits at the
   // broker between runs, and two watchers never knock each other off with the same id.
@@ -44,6 +42,7 @@ TMqttLink::TMqttLink(const TMqttAddress &address, const QByteArray &willTopic,
     throw EMqttSetup();
   mosquitto_threaded_set(FClient, true);
   mosquitto_connect_callback_set(FClient, &TMqttLink::ConnectCallback);
+  mosquitto_publish_callback_set(FClient, &TMqttLink::PublishCallback);
   bool ok = true;
   if (!FAddress.UserName.isEmpty()) {
     const QByteArray user = FAddress.UserName.toUtf8();
@@ -78,16 +77,34 @@ void TMqttLink::Start() {
     FThread = std::thread([this] { Run(); });
 }
 
-bool TMqttLink::Publish(const QByteArray &topic, const QByteArray &payload, bool retain) {
-  return mosquitto_publish(FClient, nullptr, topic.constData(), static_cast<int>(payload.size()),
+bool TMqttLink::Publish(const QByteArray &topic, const QByteArray &payload, bool retain,
+                        int *messageId) {
+  return mosquitto_publish(FClient, messageId, topic.constData(), static_cast<int>(payload.size()),
                            payload.constData(), QosAtLeastOnce, retain) == MOSQ_ERR_SUCCESS;
+}
+
+bool TMqttLink::WaitForAcknowledgement(int messageId, std::chrono::milliseconds limit) {
+  std::unique_lock lock(FMutex);
+  return FWake.wait_for(lock, limit, [&] { return FLastAcknowledged == messageId; });
+}
+
+void TMqttLink::PublishCallback(mosquitto *, void *self, int messageId) {
+  auto *link = static_cast<TMqttLink *>(self);
+  {
+    const std::lock_guard lock(link->FMutex);
+    link->FLastAcknowledged = messageId;
+  }
+  link->FWake.notify_all();
 }
 
 void TMqttLink::Stop() {
   if (!FThread.joinable())
     return;
   FStopping = true;
-  // Queued behind what is already waiting, so those messages go out first.
+  // Queued behind what is already waiting, so those messages go out first. (The library takes
+  // an acknowledgement that arrives after this for a protocol error and drops the link before
+  // the DISCONNECT is out, so the broker would publish the will: the owner waits for the
+  // acknowledgements first.)
   mosquitto_disconnect(FClient);
   {
     const std::lock_guard lock(FMutex);
@@ -101,13 +118,34 @@ void TMqttLink::ConnectCallback(mosquitto *, void *self, int code) {
   auto *link = static_cast<TMqttLink *>(self);
   link->FConnackCode = code;
   if (code == 0)
-    QMetaObject::invokeMethod(
-        link,
-        [link] {
-          if (link->OnUp)
-            link->OnUp();
-        },
-        Qt::QueuedConnection);
+    link->Report(std::nullopt);
+}
+
+void TMqttLink::Report(std::optional<TMqttLinkFailure> failure) {
+  {
+    const std::lock_guard lock(FMutex);
+    FReports.push_back(failure);
+  }
+  FWindow.Post(0, 0);
+}
+
+void TMqttLink::DeliverReports() {
+  for (;;) {
+    std::optional<TMqttLinkFailure> report;
+    {
+      const std::lock_guard lock(FMutex);
+      if (FReports.empty())
+        return;
+      report = FReports.front();
+      FReports.pop_front();
+    }
+    if (!report) {
+      if (OnUp)
+        OnUp();
+    } else if (OnDown) {
+      OnDown(*report);
+    }
+  }
 }
 
 bool TMqttLink::WaitOrStop(std::chrono::seconds delay) {
@@ -145,13 +183,7 @@ void TMqttLink::Run() {
       break;
     const TMqttLinkFailure failure{result == MOSQ_ERR_CONN_REFUSED ? 0 : result, FConnackCode,
                                    result == MOSQ_ERR_ERRNO ? systemError : 0};
-    QMetaObject::invokeMethod(
-        this,
-        [this, failure] {
-          if (OnDown)
-            OnDown(failure);
-        },
-        Qt::QueuedConnection);
+    Report(failure);
     // After a link that was up, the next attempt comes soon; failed attempts wait longer each
     // time, so a broker that is away for long is not hammered.
     if (FConnackCode == 0)

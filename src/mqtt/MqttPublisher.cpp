@@ -128,8 +128,10 @@ void TMqttPublisher::Stop() {
     return;
   FStopped = true;
   const bool wasConnected = FConnected;
-  if (wasConnected)
-    FLink->Publish(MqttAvailabilityTopic(FSettings.TopicBase), MqttOffline, true);
+  int messageId = 0;
+  if (wasConnected &&
+      FLink->Publish(MqttAvailabilityTopic(FSettings.TopicBase), MqttOffline, true, &messageId))
+    FLink->WaitForAcknowledgement(messageId, std::chrono::seconds(3));
   FLink->Stop();
   FConnected = false;
   if (wasConnected)
