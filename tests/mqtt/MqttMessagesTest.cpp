@@ -16,22 +16,22 @@ TEST(MqttAddressTest, ParsesWhatTheOptionDocuments) {
   struct TCase {
     const char *Url;
     const char *EnvironmentPassword;
-    bool Tls;
     const char *Host;
-    int Port;
     const char *User;
     const char *Password;
+    int Port;
+    bool Tls;
   };
   const TCase cases[] = {
-      {"mqtt://broker.local", "", false, "broker.local", 1883, "", ""},
-      {"mqtts://broker.local", "", true, "broker.local", 8883, "", ""},
-      {"mqtt://127.0.0.1:1884/", "", false, "127.0.0.1", 1884, "", ""},
-      {"mqtt://[::1]:1885", "", false, "::1", 1885, "", ""},
-      {"mqtt://anna:ge%40heim@host", "", false, "host", 1883, "anna", "ge@heim"},
+      {"mqtt://broker.local", "", "broker.local", "", "", 1883, false},
+      {"mqtts://broker.local", "", "broker.local", "", "", 8883, true},
+      {"mqtt://127.0.0.1:1884/", "", "127.0.0.1", "", "", 1884, false},
+      {"mqtt://[::1]:1885", "", "::1", "", "", 1885, false},
+      {"mqtt://anna:ge%40heim@host", "", "host", "anna", "ge@heim", 1883, false},
       // The environment fills in a missing password only; the address wins.
-      {"mqtt://anna@host", "aus-der-umgebung", false, "host", 1883, "anna", "aus-der-umgebung"},
-      {"mqtt://anna:geheim@host", "aus-der-umgebung", false, "host", 1883, "anna", "geheim"},
-      {"mqtt://host", "aus-der-umgebung", false, "host", 1883, "", ""},
+      {"mqtt://anna@host", "aus-der-umgebung", "host", "anna", "aus-der-umgebung", 1883, false},
+      {"mqtt://anna:geheim@host", "aus-der-umgebung", "host", "anna", "geheim", 1883, false},
+      {"mqtt://host", "aus-der-umgebung", "host", "", "", 1883, false},
   };
   for (const TCase &c : cases) {
     SCOPED_TRACE(c.Url);

@@ -9,7 +9,9 @@
 
 // The broker and its clients are started while the publisher's network thread runs; the children
 // only exec.
-extern "C" const char *__tsan_default_options() { return "die_after_fork=0"; }
+extern "C" const char *__tsan_default_options() { // NOLINT(bugprone-reserved-identifier)
+  return "die_after_fork=0";
+}
 
 namespace {
 

@@ -13,7 +13,9 @@
 
 // klimoctl and the broker are started while the simulator's thread runs; the children only exec,
 // so the fork of a threaded process is safe here, and ThreadSanitizer must not kill it for that.
-extern "C" const char *__tsan_default_options() { return "die_after_fork=0"; }
+extern "C" const char *__tsan_default_options() { // NOLINT(bugprone-reserved-identifier)
+  return "die_after_fork=0";
+}
 
 namespace {
 
@@ -113,7 +115,7 @@ protected:
     event->SetTrigger(etAbove);
     event->SetActions({eaMessage});
     events.Add(std::move(event));
-    const QString fileName = Dir.filePath(QStringLiteral("warm.kme"));
+    QString fileName = Dir.filePath(QStringLiteral("warm.kme"));
     EXPECT_TRUE(WriteEventFile(fileName, events));
     return fileName;
   }
@@ -257,7 +259,7 @@ TEST_F(KlimoctlMqttTest, BrokerRestartMidRunLosesNoPollsAndStateArrivesAgain) {
                                 .arg(port)))
       << Output.toStdString();
   // Polling goes on while the broker is away.
-  ASSERT_TRUE(Simulator->WaitForCommands(Simulator->ReceivedCount() + 2 * 67, 60s));
+  ASSERT_TRUE(Simulator->WaitForCommands(Simulator->ReceivedCount() + 2U * 67U, 60s));
   ASSERT_TRUE(Broker.Start(port));
   subscriber = std::make_unique<TMqttSubscriber>(port, StateTopic);
   ASSERT_TRUE(WaitForOutput(
