@@ -1,11 +1,14 @@
 #include "Commands.h"
 #include "DeviceArguments.h"
+#include "MqttArguments.h"
+#include "WatchMqtt.h"
 #include "acquisition/Acquisition.h"
 #include "acquisition/EventMonitor.h"
 #include "acquisition/MeasurementExport.h"
 #include "app/LogFormat.h"
 #include "events/EventFile.h"
 #include "events/Events.h"
+#include "mqtt/Mqtt.h"
 #include "support/Exceptions.h"
 #include "support/QuitSignals.h"
 
@@ -36,6 +39,8 @@ public:
   std::optional<int> SelectedPollInterval() const override { return FInterval; }
   void ResetFireCounts() override { FEvents.ResetFireCounts(); }
   void EvaluateEvents() override {
+    if (OnPollStored)
+      OnPollStored();
     // The program's application-wide handler logs an error of a rule's action in red and runs
     // on; so does the watch.
     try {
@@ -54,6 +59,8 @@ public:
 
   TEventMonitor *Monitor = nullptr;
   std::function<void()> OnPollFinished;
+  // A poll was stored; its rules are evaluated next.
+  std::function<void()> OnPollStored;
 
 private:
   int FInterval;
@@ -62,7 +69,13 @@ private:
 
 } // namespace
 
-int RunWatchCommand(const QStringList &args) {
+int RunWatchCommand(const QStringList &allArgs) {
+  const TParsedMqttArguments mqttParsed = TakeMqttArguments(allArgs);
+  if (!mqttParsed.Ok()) {
+    PrintError(mqttParsed.Error);
+    return 2;
+  }
+  const QStringList &args = mqttParsed.Rest;
   const TParsedDeviceArguments parsed = ParseDeviceArguments(TDeviceCommand::Watch, args);
   if (!parsed.Ok()) {
     PrintError(parsed.Error);
@@ -80,10 +93,32 @@ int RunWatchCommand(const QStringList &args) {
   }
 
   TWatchView view(arguments.Interval, events);
+  // The broker first: a refused login ends the run before the box is touched.
+  std::unique_ptr<TWatchMqtt> mqtt;
+  if (!mqttParsed.Arguments.Url.isEmpty()) {
+    QString error;
+    mqtt = TWatchMqtt::Create(
+        mqttParsed.Arguments, arguments.Port,
+        [&view](TColor color, const QString &text) { view.Log(color, text); }, error);
+    if (!mqtt) {
+      PrintError(error);
+      return 2;
+    }
+    try {
+      mqtt->Start();
+    } catch (const EMqtt &failure) {
+      PrintError(failure.Message());
+      return 2;
+    }
+  }
   TAcquisition acquisition(view);
   TEventMonitor monitor(acquisition, events,
                         [&view](TColor color, const QString &text) { view.Log(color, text); });
   view.Monitor = &monitor;
+  if (mqtt) {
+    mqtt->Attach(acquisition, monitor);
+    view.OnPollStored = [&mqtt] { mqtt->PollStored(); };
+  }
 
   QEventLoop loop;
   int polls = 0;
@@ -94,10 +129,15 @@ int RunWatchCommand(const QStringList &args) {
   const TQuitSignals quitSignals([&loop] { loop.quit(); });
 
   acquisition.Connect(arguments.Port);
-  if (acquisition.ConnectionState() != csConnected)
+  if (acquisition.ConnectionState() != csConnected) {
+    if (mqtt)
+      mqtt->Stop();
     return 2;
+  }
   loop.exec();
   acquisition.Disconnect();
+  if (mqtt)
+    mqtt->Stop();
 
   // A failed export is not a success: the caller learns it from the status.
   if (!arguments.ExportFile.isEmpty() &&

@@ -21,6 +21,10 @@ const char Usage[] =
     "                            überwachen wie das Programm: abfragen, Ereignisse auswerten,\n"
     "                            Meldungen auf der Standardausgabe; Ende nach K Abfragen oder\n"
     "                            mit SIGINT/SIGTERM, danach optional Messwerte exportieren\n"
+    "        [--mqtt URL [--mqtt-topic BASIS] [--ha-discovery]]\n"
+    "                            Messwerte und Ereignisse an einen MQTT-Broker senden\n"
+    "                            (mqtt://[Benutzer[:Passwort]@]Rechner[:Port] oder mqtts://...;\n"
+    "                            Passwort auch aus KLIMO_ZAZAVER_MQTT_PASSWORD)\n"
     "Rückgabewert der Gerätebefehle: 0 Erfolg, 1 eine Abfrage ist fehlgeschlagen,\n"
     "2 falsche Argumente oder keine Verbindung zum Klimobox.\n";
 

@@ -1,0 +1,190 @@
+// What publishing to a broker costs a poll: the whole handling of one poll as klimoctl watch runs
+// it (job on the worker, store, rules) against the simulated box paced like the real line, with
+// and without a publisher on a real mosquitto of 127.0.0.1, in one run; and the main thread's
+// share of publishing alone.
+
+#include "acquisition/Acquisition.h"
+#include "device/Klimo.h"
+#include "klimobox-sim/KlimoboxSimulator.h"
+#include "mqtt/MosquittoBroker.h"
+#include "mqtt/MqttPublisher.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <numeric>
+#include <vector>
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+QTemporaryDir &PortsDir() {
+  static QTemporaryDir dir;
+  return dir;
+}
+
+// One broker for the whole run; an empty pointer when mosquitto is not installed.
+TMosquittoBroker *Broker() {
+  static std::unique_ptr<TMosquittoBroker> broker = [] {
+    auto started = std::make_unique<TMosquittoBroker>();
+    if (TMosquittoBroker::Program().isEmpty() || !started->Start())
+      started.reset();
+    return started;
+  }();
+  return broker.get();
+}
+
+std::unique_ptr<TMqttPublisher> ConnectedPublisher() {
+  TMqttPublisherSettings settings;
+  settings.Address.Host = QStringLiteral("127.0.0.1");
+  settings.Address.Port = Broker()->Port();
+  settings.TopicBase = QStringLiteral("bench/box");
+  settings.HomeAssistantDiscovery = true;
+  auto publisher = std::make_unique<TMqttPublisher>(settings, nullptr);
+  publisher->Start();
+  return publisher->Connected() ? std::move(publisher) : nullptr;
+}
+
+// The watch command's view, reduced to what the timing needs.
+class TBenchView : public TAcquisitionView {
+public:
+  void Log(TColor, const QString &) override {}
+  void ShowError(const QString &) override {}
+  // Long, so that only the benchmark starts polls.
+  std::optional<int> SelectedPollInterval() const override { return 60; }
+  void EvaluateEvents() override {
+    if (OnPollStored)
+      OnPollStored();
+  }
+  void PollFinished(bool succeeded) override {
+    Failed += succeeded ? 0 : 1;
+    if (Loop)
+      Loop->quit();
+  }
+
+  std::function<void()> OnPollStored;
+  QEventLoop *Loop = nullptr;
+  int Failed = 0;
+};
+
+TMqttState StateOf(const TAcquisition &acquisition, long long polls) {
+  const TMeasurement &record = acquisition.Measurements()[acquisition.Measurements().Count() - 1];
+  TMqttState state;
+  state.Time = record.Time;
+  state.Temperature = record.Temperature;
+  state.LightExposure = record.LightExposure;
+  state.NoiseExposure = record.NoiseExposure;
+  state.Voltage = record.Voltage;
+  state.Resistance = record.Resistance;
+  state.SwitchOpen = record.SwitchOpen;
+  state.BatteryVoltage = acquisition.Klimo().BatteryVoltage();
+  state.Charging = acquisition.Klimo().Charging();
+  state.Polls = polls;
+  return state;
+}
+
+// Arg 0: without a publisher; 1: with one, which publishes the state and one event per poll.
+void BM_PollCycle(benchmark::State &state) {
+  const bool withMqtt = state.range(0) != 0;
+  std::unique_ptr<TMqttPublisher> publisher;
+  if (withMqtt) {
+    if (!Broker() || !(publisher = ConnectedPublisher())) {
+      state.SkipWithError("mosquitto is not installed or does not answer");
+      return;
+    }
+  }
+  TSimulatorOptions options;
+  options.Port = 1;
+  options.PortsDir = PortsDir().path().toStdString();
+  options.Baud = 9600;
+  options.RecordCommands = false;
+  TKlimoboxSimulator simulator(options);
+  simulator.Start();
+
+  TBenchView view;
+  TAcquisition acquisition(view);
+  long long polls = 0;
+  if (publisher)
+    view.OnPollStored = [&] {
+      const TMqttState poll = StateOf(acquisition, ++polls);
+      publisher->PublishState(poll);
+      TMqttEvent event;
+      event.Rule = QStringLiteral("Warm");
+      event.Value = poll.Temperature;
+      event.FireCount = static_cast<int>(polls);
+      event.Time = poll.Time;
+      publisher->PublishEvent(event);
+    };
+  QEventLoop loop;
+  view.Loop = &loop;
+  acquisition.Connect(options.Port); // starts the first poll
+  loop.exec();
+
+  std::vector<double> pollMs;
+  for (auto _ : state) {
+    const auto started = TClock::now();
+    acquisition.PollTimerTick();
+    loop.exec();
+    pollMs.push_back(std::chrono::duration<double, std::milli>(TClock::now() - started).count());
+  }
+  acquisition.Disconnect();
+  if (publisher)
+    publisher->Stop();
+  simulator.Stop();
+  std::sort(pollMs.begin(), pollMs.end());
+  state.counters["poll_ms"] =
+      std::accumulate(pollMs.begin(), pollMs.end(), 0.0) / static_cast<double>(pollMs.size());
+  state.counters["median_ms"] = pollMs[pollMs.size() / 2];
+  state.counters["failed"] = view.Failed;
+}
+BENCHMARK(BM_PollCycle)
+    ->ArgName("mqtt")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(30)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The main thread's part of publishing one poll: the state and one event, made and handed to the
+// library (its network thread sends them).
+void BM_PublishStateAndEvent(benchmark::State &state) {
+  std::unique_ptr<TMqttPublisher> publisher = Broker() ? ConnectedPublisher() : nullptr;
+  if (!publisher) {
+    state.SkipWithError("mosquitto is not installed or does not answer");
+    return;
+  }
+  TMqttState poll;
+  poll.Temperature = 21.53;
+  poll.Resistance = 4912.2807017543855;
+  TMqttEvent event;
+  event.Rule = QStringLiteral("Warm");
+  for (auto _ : state) {
+    poll.Polls += 1;
+    publisher->PublishState(poll);
+    publisher->PublishEvent(event);
+  }
+  publisher->Stop();
+}
+BENCHMARK(BM_PublishStateAndEvent)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char **argv) {
+  QCoreApplication app(argc, argv);
+  if (!PortsDir().isValid())
+    return 1;
+  setenv("KLIMO_ZAZAVER_PORTS", PortsDir().path().toUtf8().constData(), 1);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "mqtt/MqttAddress.h"
+#include "support/MessageWindow.h"
+
+#include <QByteArray>
+#include <QObject>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+struct mosquitto;
+
+// Why a connection attempt failed or an open link went down.
+struct TMqttLinkFailure {
+  int Error = 0;        // the client library's error code (0: none, e.g. a refused CONNACK)
+  int ConnackCode = -1; // the broker's answer to our CONNECT; -1 when none came
+  int SystemError = 0;  // errno of a failed system call
+
+  // Wrong user name or password, or not authorised.
+  bool AuthenticationRefused() const { return ConnackCode == 4 || ConnackCode == 5; }
+  // The broker does not accept our protocol version or client id: retrying will not help.
+  bool Refused() const { return ConnackCode == 1 || ConnackCode == 2; }
+  // The TLS handshake failed: mostly a certificate that the system's store does not vouch for.
+  bool TlsFailed() const;
+  // A short English reason from the client library, for the log.
+  QString Reason() const;
+};
+
+// One MQTT session with the broker, kept alive on a network thread of its own: it connects,
+// reconnects with growing delays (1 s, doubling, at most MaxReconnectDelay) whenever the link
+// drops or an attempt fails, and carries a last will. Its reports travel in a guarded queue with
+// a posted wake-up, so OnUp and OnDown run on the thread that created the link (the main thread).
+class TMqttLink {
+public:
+  static constexpr std::chrono::seconds MaxReconnectDelay{30};
+  static constexpr int KeepAliveSeconds = 30;
+
+  // The will is published by the broker (retained) when the link ends without our DISCONNECT.
+  // Raises EMqttSetup when the client library cannot be set up (TLS without a certificate store).
+  TMqttLink(const TMqttAddress &address, const QByteArray &willTopic,
+            const QByteArray &willPayload);
+  // Stops the network thread.
+  ~TMqttLink();
+  TMqttLink(const TMqttLink &) = delete;
+  TMqttLink &operator=(const TMqttLink &) = delete;
+
+  // Starts the network thread, which makes the first attempt at once.
+  void Start();
+  // Queues one message (QoS 1: the broker confirms it, and the library sends it again after a
+  // reconnect until it does). False when the library refuses it, e.g. without a connection. The
+  // message id goes to *messageId.
+  bool Publish(const QByteArray &topic, const QByteArray &payload, bool retain,
+               int *messageId = nullptr);
+  // Waits until the broker confirmed the message (and so the ones before it); false after the
+  // limit.
+  bool WaitForAcknowledgement(int messageId, std::chrono::milliseconds limit);
+  // Sends what is queued, then a clean DISCONNECT (so the broker keeps the will to itself), and
+  // stops the network thread. Waits at most a few seconds for a broker that does not read.
+  void Stop();
+
+  // CONNACK accepted: the link is up.
+  std::function<void()> OnUp;
+  // An attempt failed or the link went down; the network thread tries again after its delay.
+  std::function<void(const TMqttLinkFailure &)> OnDown;
+
+private:
+  static void ConnectCallback(mosquitto *, void *self, int code);
+  static void PublishCallback(mosquitto *, void *self, int messageId);
+  void Run();
+  // Network thread: queues a report (none: the link is up) and wakes the main thread.
+  void Report(std::optional<TMqttLinkFailure> failure);
+  // Main thread: hands the queued reports to OnUp and OnDown.
+  void DeliverReports();
+  // Waits for the delay or until Stop; true when stopping.
+  bool WaitOrStop(std::chrono::seconds delay);
+
+  TMqttAddress FAddress;
+  mosquitto *FClient = nullptr;
+  std::thread FThread;
+  std::mutex FMutex;
+  std::condition_variable FWake;
+  bool FStop = false;        // guarded by FMutex
+  int FLastAcknowledged = 0; // guarded by FMutex
+  std::atomic<bool> FStopping{false};
+  int FConnackCode = -1; // network thread only (the library calls back on it)
+  std::deque<std::optional<TMqttLinkFailure>> FReports; // guarded by FMutex
+  TMessageWindow FWindow;
+};

@@ -1,0 +1,61 @@
+#include "WatchMqtt.h"
+
+#include "acquisition/Acquisition.h"
+#include "acquisition/EventMonitor.h"
+#include "device/Klimo.h"
+#include "mqtt/MqttAddress.h"
+
+#include <QSysInfo>
+
+std::unique_ptr<TWatchMqtt> TWatchMqtt::Create(const TMqttArguments &arguments, int port,
+                                               TMqttPublisher::TLogFunction log, QString &error) {
+  const TParsedMqttAddress address =
+      ParseMqttAddress(arguments.Url, qEnvironmentVariable(MqttPasswordVariable));
+  if (!address.Ok()) {
+    error = address.Error;
+    return nullptr;
+  }
+  TMqttPublisherSettings settings;
+  settings.Address = address.Address;
+  settings.TopicBase = arguments.TopicBase.isEmpty()
+                           ? DefaultMqttTopicBase(QSysInfo::machineHostName(), port)
+                           : arguments.TopicBase;
+  if (!IsValidMqttTopicBase(settings.TopicBase)) {
+    error = QStringLiteral("Ungültiges MQTT-Thema: %1 (nicht leer, ohne + und #, ohne / am Ende).")
+                .arg(settings.TopicBase);
+    return nullptr;
+  }
+  settings.HomeAssistantDiscovery = arguments.HomeAssistantDiscovery;
+  return std::unique_ptr<TWatchMqtt>(new TWatchMqtt(std::move(settings), std::move(log)));
+}
+
+TWatchMqtt::TWatchMqtt(TMqttPublisherSettings settings, TMqttPublisher::TLogFunction log)
+    : FPublisher(std::move(settings), std::move(log)) {}
+
+void TWatchMqtt::Attach(TAcquisition &acquisition, TEventMonitor &monitor) {
+  FAcquisition = &acquisition;
+  // The monitor reports a rule right after its count went up, in the pass over the poll that
+  // PollStored has just recorded.
+  monitor.OnEventFired = [this](const TKlimoZazaverEvent &rule) {
+    FPublisher.PublishEvent(MqttEventFromRule(rule, FPoll));
+  };
+}
+
+void TWatchMqtt::PollStored() {
+  if (!FAcquisition || FAcquisition->Measurements().Empty())
+    return;
+  const TMeasurement &record =
+      FAcquisition->Measurements()[FAcquisition->Measurements().Count() - 1];
+  const TKlimo &klimo = FAcquisition->Klimo();
+  FPoll.Time = record.Time;
+  FPoll.Temperature = record.Temperature;
+  FPoll.LightExposure = record.LightExposure;
+  FPoll.NoiseExposure = record.NoiseExposure;
+  FPoll.Voltage = record.Voltage;
+  FPoll.Resistance = record.Resistance;
+  FPoll.SwitchOpen = record.SwitchOpen;
+  FPoll.BatteryVoltage = klimo.BatteryVoltage();
+  FPoll.Charging = klimo.Charging();
+  FPoll.Polls = ++FPolls;
+  FPublisher.PublishState(FPoll);
+}
