@@ -51,6 +51,11 @@ TMainForm::TMainForm(const TStartOptions &options, std::shared_ptr<TSerialPlatfo
   FEventMonitor = std::make_unique<TEventMonitor>(
       *FAcquisition, FDocument->Events(),
       [this](TColor color, const QString &text) { Log(color, text); });
+  // An error of a rule's action is logged as a critical error, as one escaping any handler is,
+  // but the handling of the poll still completes.
+  FEventMonitor->OnActionError = [this](const QString &message) {
+    Log(LogColorError, CriticalErrorText(message));
+  };
   UpdateStatusBar();
 
   FillPortCombo(options.ComPort.value_or(0));
@@ -293,6 +298,12 @@ TEventDocumentView::TAnswer TMainForm::AskYesNoCancel(const QString &text) {
   case QMessageBox::No: return anNo;
   default: return anCancel;
   }
+}
+
+TEventDocumentView::TAnswer TMainForm::AskYesNo(const QString &text) {
+  return MessageDialog(text, mtWarning, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes
+             ? anYes
+             : anNo;
 }
 
 std::optional<QString> TMainForm::ChooseFileName(const TEventFileDialog &dialog) {

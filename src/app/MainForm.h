@@ -55,6 +55,9 @@ public:
 
   // TEventDocumentView
   TAnswer AskYesNoCancel(const QString &text) override;
+  // Only while the window is visible: a start with /hidden never waits on a question.
+  bool CanAsk() const override { return isVisible(); }
+  TAnswer AskYesNo(const QString &text) override;
   std::optional<QString> ChooseFileName(const TEventFileDialog &dialog) override;
   void UpdateCaption() override;
 

@@ -36,16 +36,8 @@ public:
   std::optional<int> SelectedPollInterval() const override { return FInterval; }
   void ResetFireCounts() override { FEvents.ResetFireCounts(); }
   void EvaluateEvents() override {
-    // The program's application-wide handler logs an error of a rule's action in red and runs
-    // on; so does the watch.
-    try {
-      if (Monitor)
-        Monitor->EvaluateEvents();
-    } catch (const EKlimoZazaver &error) {
-      Log(LogColorError, CriticalErrorText(error.Message()));
-    } catch (const std::exception &error) {
-      Log(LogColorError, CriticalErrorText(QString::fromLocal8Bit(error.what())));
-    }
+    if (Monitor)
+      Monitor->EvaluateEvents();
   }
   void PollFinished(bool) override {
     if (OnPollFinished)
@@ -83,6 +75,10 @@ int RunWatchCommand(const QStringList &args) {
   TAcquisition acquisition(view);
   TEventMonitor monitor(acquisition, events,
                         [&view](TColor color, const QString &text) { view.Log(color, text); });
+  // Like the program: an error of a rule's action is logged in red and the watch runs on.
+  monitor.OnActionError = [&view](const QString &message) {
+    view.Log(LogColorError, CriticalErrorText(message));
+  };
   view.Monitor = &monitor;
 
   QEventLoop loop;
