@@ -17,8 +17,8 @@ const QString ConfirmedKey = QStringLiteral("EventFiles/ConfirmedApplicationStar
 
 TStartConfirmations::TStartConfirmations() : TStartConfirmations(DefaultSettingsFile()) {}
 
-TStartConfirmations::TStartConfirmations(QString settingsFile)
-    : FSettingsFile(std::move(settingsFile)) {}
+TStartConfirmations::TStartConfirmations(QString settingsFile, int maxConfirmations)
+    : FSettingsFile(std::move(settingsFile)), FMaxConfirmations(maxConfirmations) {}
 
 QString TStartConfirmations::DefaultSettingsFile() {
   // Not QSettings' own (organisation, application) lookup: klimoctl has another application
@@ -43,7 +43,7 @@ bool TStartConfirmations::Confirm(QByteArrayView image) {
   // The newest at the end, so the oldest go first when the list is full.
   confirmed.removeAll(hash);
   confirmed.append(hash);
-  while (confirmed.size() > MaxConfirmations)
+  while (confirmed.size() > FMaxConfirmations)
     confirmed.removeFirst();
   settings.setValue(ConfirmedKey, confirmed);
   settings.sync();
@@ -91,4 +91,22 @@ QString StartsSuspendedText(const QString &fileName) {
   return QStringLiteral("Die Datei ") + ExtractFileName(fileName) +
          QStringLiteral(" enthält nicht bestätigte Anwendungsstarts. Sie werden nicht "
                         "ausgeführt, bis die Datei in Klimo Zazaver geöffnet und bestätigt wird.");
+}
+
+QString AcceptConfirmedStarts(TEvents &events, QByteArrayView image, const QString &fileName,
+                              bool allowUnconfirmed, const TStartConfirmations &confirmations) {
+  if (!HasSuspendedStarts(events) || confirmations.IsConfirmed(image)) {
+    AcceptStarts(events);
+    return {};
+  }
+  const QString name = ExtractFileName(fileName);
+  if (allowUnconfirmed) {
+    AcceptStarts(events);
+    return QStringLiteral("Die Anwendungsstarts der Datei ") + name +
+           QStringLiteral(" sind nicht bestätigt und werden wegen --allow-programs ausgeführt.");
+  }
+  return QStringLiteral("Die Datei ") + name +
+         QStringLiteral(" enthält nicht bestätigte Anwendungsstarts; sie werden nicht ausgeführt. "
+                        "Bestätigen Sie die Datei in Klimo Zazaver oder erlauben Sie die Starts "
+                        "mit --allow-programs.");
 }

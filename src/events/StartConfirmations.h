@@ -13,12 +13,13 @@
 class TStartConfirmations {
 public:
   // The most contents remembered; beyond it the oldest confirmation is dropped first.
-  static constexpr int MaxConfirmations = 500;
+  static constexpr int DefaultMaxConfirmations = 500;
 
   // The user's configuration (DefaultSettingsFile).
   TStartConfirmations();
-  // Another settings file (INI format), for tests.
-  explicit TStartConfirmations(QString settingsFile);
+  // Another settings file (INI format) or limit, for tests.
+  explicit TStartConfirmations(QString settingsFile,
+                               int maxConfirmations = DefaultMaxConfirmations);
 
   // "Klimo Zazaver/Klimo Zazaver.conf" in the user's configuration folder (XDG_CONFIG_HOME,
   // normally ~/.config).
@@ -34,6 +35,7 @@ public:
 
 private:
   QString FSettingsFile;
+  int FMaxConfirmations;
 };
 
 // Whether some event would start an application and may not (HasSuspendedStart).
@@ -48,3 +50,10 @@ void AcceptStarts(TEvents &events);
 QString StartsQuestionText(const QString &fileName, const TEvents &events);
 // The red line when a file's starts are suspended without asking (nobody sees the window).
 QString StartsSuspendedText(const QString &fileName);
+
+// For a run without a window, which cannot ask (klimoctl watch): accepts the starts of freshly
+// read events when the content (image) is confirmed or the caller allows unconfirmed starts
+// explicitly (allowUnconfirmed); otherwise they stay suspended. Returns the line that tells the
+// user what happens to unconfirmed starts, or nothing when there are none.
+QString AcceptConfirmedStarts(TEvents &events, QByteArrayView image, const QString &fileName,
+                              bool allowUnconfirmed, const TStartConfirmations &confirmations);

@@ -6,6 +6,7 @@
 #include "app/LogFormat.h"
 #include "events/EventFile.h"
 #include "events/Events.h"
+#include "events/StartConfirmations.h"
 #include "support/Exceptions.h"
 #include "support/QuitSignals.h"
 
@@ -64,11 +65,17 @@ int RunWatchCommand(const QStringList &args) {
 
   TEvents events;
   if (!arguments.EventsFile.isEmpty()) {
-    const TEventFileResult result = ReadEventFile(arguments.EventsFile, events);
+    QByteArray image;
+    const TEventFileResult result = ReadEventFile(arguments.EventsFile, events, &image);
     if (result != efOk) {
       PrintError(EventFileOpenErrorText(result, arguments.EventsFile));
       return 2;
     }
+    // Programs start only from files the user confirmed, or when asked for explicitly.
+    const QString notice = AcceptConfirmedStarts(events, image, arguments.EventsFile,
+                                                 arguments.AllowPrograms, TStartConfirmations());
+    if (!notice.isEmpty())
+      PrintError(notice);
   }
 
   TWatchView view(arguments.Interval, events);

@@ -18,9 +18,11 @@ const char Usage[] =
     "  output on|off --port N    Ausgang des Klimobox ein- oder ausschalten\n"
     "  events DATEI              Ereignisse einer Datei als JSON-Zeilen ausgeben\n"
     "  watch --port N [--events DATEI] [--interval S] [--count K] [--export DATEI]\n"
-    "                            überwachen wie das Programm: abfragen, Ereignisse auswerten,\n"
+    "        [--allow-programs]  überwachen wie das Programm: abfragen, Ereignisse auswerten,\n"
     "                            Meldungen auf der Standardausgabe; Ende nach K Abfragen oder\n"
-    "                            mit SIGINT/SIGTERM, danach optional Messwerte exportieren\n"
+    "                            mit SIGINT/SIGTERM, danach optional Messwerte exportieren;\n"
+    "                            Anwendungen starten nur aus bestätigten Dateien oder mit\n"
+    "                            --allow-programs\n"
     "Rückgabewert der Gerätebefehle: 0 Erfolg, 1 eine Abfrage ist fehlgeschlagen,\n"
     "2 falsche Argumente oder keine Verbindung zum Klimobox.\n";
 
