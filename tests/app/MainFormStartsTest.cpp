@@ -56,7 +56,7 @@ protected:
     event->SetApplication(QStringLiteral("/opt/lüfter/an"));
     event->SetParameters(QStringLiteral("--stufe 3"));
     events.Add(std::move(event));
-    const QString fileName = Dir.filePath(QStringLiteral("lüfter.kme"));
+    QString fileName = Dir.filePath(QStringLiteral("lüfter.kme"));
     EXPECT_TRUE(WriteEventFile(fileName, events));
     return fileName;
   }

@@ -352,6 +352,7 @@ const QString AlarmQuestion =
 
 std::vector<bool> Suspended(const TEvents &events) {
   std::vector<bool> suspended;
+  suspended.reserve(static_cast<std::size_t>(events.Count()));
   for (int i = 0; i < events.Count(); ++i)
     suspended.push_back(events[i].HasSuspendedStart());
   return suspended;
