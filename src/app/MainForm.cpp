@@ -237,9 +237,10 @@ void TMainForm::Log(TColor color, const QString &text) {
 }
 
 QMessageBox::StandardButton TMainForm::MessageDialog(const QString &text, TMsgDlgType type,
-                                                     QMessageBox::StandardButtons buttons) {
+                                                     QMessageBox::StandardButtons buttons,
+                                                     QMessageBox::StandardButton defaultButton) {
   SetModalState(true);
-  const auto result = ShowMessageDialog(this, text, type, buttons);
+  const auto result = ShowMessageDialog(this, text, type, buttons, defaultButton);
   SetModalState(false);
   return result;
 }
@@ -301,7 +302,9 @@ TEventDocumentView::TAnswer TMainForm::AskYesNoCancel(const QString &text) {
 }
 
 TEventDocumentView::TAnswer TMainForm::AskYesNo(const QString &text) {
-  return MessageDialog(text, mtWarning, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes
+  // "Nein" is the default: a reflexive Enter must not let a file start programs.
+  return MessageDialog(text, mtWarning, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+                 QMessageBox::Yes
              ? anYes
              : anNo;
 }

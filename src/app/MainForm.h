@@ -29,8 +29,9 @@ public:
 
   // Appends "[dd.mm.yyyy/hh:nn:ss] text" to the message log: the stamp bold, both in colour.
   void Log(TColor color, const QString &text) override;
-  QMessageBox::StandardButton MessageDialog(const QString &text, TMsgDlgType type,
-                                            QMessageBox::StandardButtons buttons);
+  QMessageBox::StandardButton
+  MessageDialog(const QString &text, TMsgDlgType type, QMessageBox::StandardButtons buttons,
+                QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
   void SetModalState(bool modal);
   bool ModalState() const { return FModalState; }
 
