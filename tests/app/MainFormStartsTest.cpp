@@ -1,3 +1,4 @@
+#include "acquisition/Job.h"
 #include "app/CommandLine.h"
 #include "app/Logger.h"
 #include "app/MainForm.h"
@@ -21,7 +22,8 @@ struct TQuestion {
   QMessageBox::StandardButtons Buttons;
 };
 
-// The window against a fake box: what it asks when an event file would start programs.
+// The window against a fake box: what it asks when an event file would start programs, and how
+// its rules meet a box that fails an action.
 class MainFormStartsTest : public testing::Test {
 protected:
   void SetUp() override {
@@ -125,6 +127,37 @@ TEST_F(MainFormStartsTest, AHiddenStartNeverAsksItSuspendsAndLogs) {
   EXPECT_TRUE(RedLogLines()[0].endsWith(QStringLiteral(
       "Die Datei lüfter.kme enthält nicht bestätigte Anwendungsstarts. Sie werden nicht "
       "ausgeführt, bis die Datei in Klimo Zazaver geöffnet und bestätigt wird.")));
+}
+
+TEST_F(MainFormStartsTest, ABeepWithoutReplyIsACriticalLineAndTheRuleStaysQuietAfterwards) {
+  TEvents events;
+  auto event = std::make_unique<TKlimoZazaverEvent>();
+  event->SetName(QStringLiteral("Warm"));
+  event->SetThreshold(20);
+  event->SetActions({eaMessage, eaBeep});
+  events.Add(std::move(event));
+  const QString fileName = Dir.filePath(QStringLiteral("warm.kme"));
+  ASSERT_TRUE(WriteEventFile(fileName, events));
+  Fake->QueueReplies(14, {NoReply}); // the first beep goes unanswered
+
+  CreateForm({fileName, QStringLiteral("/com:1"), QStringLiteral("/connect")});
+  ASSERT_EQ(Form->Acquisition().ConnectionState(), csConnected);
+  ASSERT_TRUE(ProcessEventsUntil([&] { return Form->Acquisition().Measurements().Count() == 1; }));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return !Form->Acquisition().Job().Running(); }));
+  EXPECT_FALSE(Form->Acquisition().FirstPollAfterConnect());
+  const QStringList red = RedLogLines();
+  ASSERT_EQ(red.size(), 1);
+  EXPECT_TRUE(red[0].endsWith(QStringLiteral(
+      "Es ist ein kritischer Fehler aufgetreten: \"Der Klimobox antwortet nicht.\"")))
+      << red[0].toStdString();
+
+  // The next poll with the same value: the rule does not fire again.
+  Form->Acquisition().PollTimerTick();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return Form->Acquisition().Measurements().Count() == 2; }));
+  const QString log = Form->Logger().toPlainText();
+  EXPECT_EQ(log.count(QStringLiteral("Das Ereignis \"Warm\" wurde ausgelöst.")), 1)
+      << log.toStdString();
+  EXPECT_EQ(RedLogLines().size(), 1);
 }
 
 } // namespace
