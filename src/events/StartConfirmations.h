@@ -8,8 +8,8 @@
 // The event files whose application starts the user confirmed. A confirmation belongs to the
 // file's content (its SHA-256), not to its name, so a file changed afterwards, by anyone, counts
 // as unconfirmed again. The confirmations live in the user's configuration, which the program
-// and klimoctl share. Main thread only; the settings file itself is locked while it is written,
-// so a program and a klimoctl running at the same time do not lose each other's entries.
+// and klimoctl share (klimoctl only reads them). Main thread only. Should two windows confirm at
+// the very same moment, one confirmation may be lost; its file is then only asked about again.
 class TStartConfirmations {
 public:
   // The most contents remembered; beyond it the oldest confirmation is dropped first.
