@@ -3,6 +3,9 @@
 #include "acquisition/Acquisition.h"
 #include "acquisition/Job.h"
 #include "device/Klimo.h"
+#include "support/Exceptions.h"
+
+#include <exception>
 
 TEventMonitor::TEventMonitor(TAcquisition &acquisition, TEvents &events, TLogFunction log,
                              TApplicationLauncher launcher)
@@ -10,8 +13,18 @@ TEventMonitor::TEventMonitor(TAcquisition &acquisition, TEvents &events, TLogFun
       FEvaluator(events, *this, std::move(launcher)) {}
 
 void TEventMonitor::EvaluateEvents() {
-  FEvaluator.EvaluateEvents(EventValuesFromDriver(FAcquisition.Klimo()),
-                            FAcquisition.FirstPollAfterConnect());
+  try {
+    FEvaluator.EvaluateEvents(EventValuesFromDriver(FAcquisition.Klimo()),
+                              FAcquisition.FirstPollAfterConnect());
+  } catch (const EKlimoZazaver &error) {
+    if (!OnActionError)
+      throw;
+    OnActionError(error.Message());
+  } catch (const std::exception &error) {
+    if (!OnActionError)
+      throw;
+    OnActionError(QString::fromLocal8Bit(error.what()));
+  }
 }
 
 void TEventMonitor::Log(TColor color, const QString &text) { FLog(color, text); }

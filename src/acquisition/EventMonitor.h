@@ -18,12 +18,17 @@ public:
   TEventMonitor(TAcquisition &acquisition, TEvents &events, TLogFunction log,
                 TApplicationLauncher launcher = {});
 
-  // One pass over all rules with the values of the poll just stored. Errors of the box's
-  // actions end the pass and travel on to the caller.
+  // One pass over all rules with the values of the poll just stored. An error of a rule's action
+  // (a box that does not answer the beep) ends the pass and goes to OnActionError, so the rest of
+  // the poll's handling runs as after any successful poll: the first-poll flag is cleared, and
+  // the rule that fired keeps its value and does not fire again at the next poll. The window and
+  // klimoctl both come this way. Without OnActionError the error travels on to the caller.
   void EvaluateEvents();
 
   // Called for every rule that fired, after its count went up (the rule list shows the count).
   std::function<void(const TKlimoZazaverEvent &)> OnEventFired;
+  // Receives the message of an error that ended a pass; the program logs it as a critical error.
+  std::function<void(const QString &message)> OnActionError;
 
   void Log(TColor color, const QString &text) override;
   void Beep() override;

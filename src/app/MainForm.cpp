@@ -69,6 +69,11 @@ TMainForm::TMainForm(const TStartOptions &options, std::shared_ptr<TSerialPlatfo
   FEventMonitor->OnEventFired = [this](const TKlimoZazaverEvent &event) {
     FEventPage->UpdateEventItem(event);
   };
+  // An error of a rule's action is logged as a critical error, as one escaping any handler is,
+  // but the handling of the poll still completes.
+  FEventMonitor->OnActionError = [this](const QString &message) {
+    Log(LogColorError, CriticalErrorText(message));
+  };
   UpdateStatusBar();
 
   FillPortCombo(options.ComPort.value_or(0));
@@ -352,9 +357,10 @@ void TMainForm::Log(TColor color, const QString &text) {
 }
 
 QMessageBox::StandardButton TMainForm::MessageDialog(const QString &text, TMsgDlgType type,
-                                                     QMessageBox::StandardButtons buttons) {
+                                                     QMessageBox::StandardButtons buttons,
+                                                     QMessageBox::StandardButton defaultButton) {
   SetModalState(true);
-  const auto result = ShowMessageDialog(this, text, type, buttons);
+  const auto result = ShowMessageDialog(this, text, type, buttons, defaultButton);
   SetModalState(false);
   return result;
 }
@@ -435,6 +441,14 @@ TEventDocumentView::TAnswer TMainForm::AskYesNoCancel(const QString &text) {
   case QMessageBox::No: return anNo;
   default: return anCancel;
   }
+}
+
+TEventDocumentView::TAnswer TMainForm::AskYesNo(const QString &text) {
+  // "Nein" is the default: a reflexive Enter must not let a file start programs.
+  return MessageDialog(text, mtWarning, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+                 QMessageBox::Yes
+             ? anYes
+             : anNo;
 }
 
 std::optional<QString> TMainForm::ChooseFileName(const TEventFileDialog &dialog) {

@@ -36,8 +36,9 @@ public:
 
   // Appends "[dd.mm.yyyy/hh:nn:ss] text" to the message log: the stamp bold, both in colour.
   void Log(TColor color, const QString &text) override;
-  QMessageBox::StandardButton MessageDialog(const QString &text, TMsgDlgType type,
-                                            QMessageBox::StandardButtons buttons);
+  QMessageBox::StandardButton
+  MessageDialog(const QString &text, TMsgDlgType type, QMessageBox::StandardButtons buttons,
+                QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
   void SetModalState(bool modal) override;
   bool ModalState() const { return FModalState; }
 
@@ -76,6 +77,9 @@ public:
 
   // TEventDocumentView
   TAnswer AskYesNoCancel(const QString &text) override;
+  // Only while the window is visible: a start with /hidden never waits on a question.
+  bool CanAsk() const override { return isVisible(); }
+  TAnswer AskYesNo(const QString &text) override;
   std::optional<QString> ChooseFileName(const TEventFileDialog &dialog) override;
   void UpdateCaption() override;
   void EventsReplaced() override;

@@ -21,9 +21,12 @@ void SetMessageDialogHandler(TMessageDialogHandler handler) { Handler() = std::m
 
 QMessageBox::StandardButton ShowMessageDialog(QWidget *parent, const QString &text,
                                               TMsgDlgType type,
-                                              QMessageBox::StandardButtons buttons) {
+                                              QMessageBox::StandardButtons buttons,
+                                              QMessageBox::StandardButton defaultButton) {
   if (Handler())
     return Handler()(text, type, buttons);
   QMessageBox box(IconOf(type), QStringLiteral("Klimo Zazaver"), text, buttons, parent);
+  if (defaultButton != QMessageBox::NoButton)
+    box.setDefaultButton(defaultButton);
   return static_cast<QMessageBox::StandardButton>(box.exec());
 }

@@ -3,14 +3,17 @@
 #include "support/SpecialFolder.h"
 #include "support/StringUtils.h"
 
+#include <utility>
+
 namespace {
 const QString EventFileFilter =
     QStringLiteral("Klimo Zazaver-Ereignisse (*.kme);;Alle Dateien (*)");
 const QString EventFileSuffix = QStringLiteral("kme");
 } // namespace
 
-TEventDocument::TEventDocument(TEventDocumentView &view)
-    : FView(view), FEventFileName(UntitledEventFileName()) {}
+TEventDocument::TEventDocument(TEventDocumentView &view, TStartConfirmations confirmations)
+    : FView(view), FConfirmations(std::move(confirmations)),
+      FEventFileName(UntitledEventFileName()) {}
 
 QString TEventDocument::UntitledEventFileName() {
   return PersonalFolder() + QStringLiteral("/Unbekannt.kme");
@@ -64,11 +67,13 @@ std::optional<TEventFileResult> TEventDocument::OpenEventFile(const QString &fil
   if (!QuerySaveEvents())
     return std::nullopt;
   TEvents loaded;
-  const TEventFileResult result = ReadEventFile(fileName, loaded);
+  QByteArray image;
+  const TEventFileResult result = ReadEventFile(fileName, loaded, &image);
   if (result != efOk) {
     FView.ShowError(EventFileOpenErrorText(result, fileName));
     return result;
   }
+  DecideStarts(fileName, image, loaded);
   FEvents.ReplaceEvents(std::move(loaded));
   FEventFileName = fileName;
   FUntitled = false;
@@ -83,14 +88,35 @@ std::optional<TEventFileResult> TEventDocument::OpenEventFile(const QString &fil
 bool TEventDocument::SaveEventFile() {
   if (FUntitled)
     return SaveEventFileAs();
-  if (!WriteEventFile(FEventFileName, FEvents)) {
+  QByteArray image;
+  if (!WriteEventFile(FEventFileName, FEvents, &image)) {
     FView.ShowError(EventFileSaveErrorText(FEventFileName));
     return false;
   }
+  // The user saves what the window shows: the starts it lets run are theirs. A failure to
+  // remember only means the question comes again when the file is opened.
+  if (HasApplicationStarts(FEvents) && !::HasSuspendedStarts(FEvents))
+    FConfirmations.Confirm(image);
   FModified = false;
   FView.UpdateFileMenu();
   FView.UpdateStatusBar();
   return true;
+}
+
+void TEventDocument::DecideStarts(const QString &fileName, QByteArrayView image, TEvents &events) {
+  if (!::HasSuspendedStarts(events) || FConfirmations.IsConfirmed(image)) {
+    AcceptStarts(events);
+    return;
+  }
+  if (!FView.CanAsk()) {
+    FView.Log(LogColorError, StartsSuspendedText(fileName));
+    return;
+  }
+  if (FView.AskYesNo(StartsQuestionText(fileName, events)) == TEventDocumentView::anYes) {
+    // Should the configuration not take it, the user is only asked again next time.
+    FConfirmations.Confirm(image);
+    AcceptStarts(events);
+  }
 }
 
 bool TEventDocument::SaveEventFileAs() {
@@ -103,7 +129,10 @@ bool TEventDocument::SaveEventFileAs() {
   return SaveEventFile();
 }
 
+// A rule the user made or edited in this program shows its program and parameters in the
+// dialog, so its start counts as accepted.
 TKlimoZazaverEvent &TEventDocument::AddEvent(std::unique_ptr<TKlimoZazaverEvent> event) {
+  AcceptEvent(*event);
   TKlimoZazaverEvent &added = FEvents.Add(std::move(event));
   EventsChanged();
   return added;
@@ -111,6 +140,7 @@ TKlimoZazaverEvent &TEventDocument::AddEvent(std::unique_ptr<TKlimoZazaverEvent>
 
 void TEventDocument::ChangeEvent(TKlimoZazaverEvent &event, const TEventProperties &properties) {
   SetEventProperties(event, properties);
+  AcceptEvent(event);
   EventsChanged();
 }
 

@@ -3,6 +3,8 @@
 #include "events/EventFile.h"
 #include "events/EventProperties.h"
 #include "events/Events.h"
+#include "events/StartConfirmations.h"
+#include "support/LogColor.h"
 
 #include <QString>
 
@@ -53,14 +55,33 @@ public:
   // The whole content of Events was replaced (new or opened file): rebuild the event list page
   // and its commands. The events the page showed are already freed; do not touch them.
   virtual void EventsReplaced() {}
+
+  // Whether a question can be asked now. False while the window is hidden (a start with
+  // /hidden): nobody would see the box, and the start must not wait on it.
+  virtual bool CanAsk() const { return true; }
+  // A question box titled "Klimo Zazaver" with Yes and No; closing it is No.
+  virtual TAnswer AskYesNo(const QString & /*text*/) { return anNo; }
+  // One line of the message log.
+  virtual void Log(TColor /*color*/, const QString & /*text*/) {}
 };
 
 // The open event file: the events, the file name and whether they differ from the file, with
 // the file commands of the main window. Main thread only.
+//
+// A rule file can start any program with any arguments, so the document starts programs only
+// from rules the user accepted. Every event read from a file comes with its start suspended
+// (TKlimoZazaverEvent::StartSuspended). Opening lifts that for the whole file when the file's
+// content was confirmed before; otherwise, if the file has application starts, it asks once
+// (AskYesNo, listing each start): "Ja" confirms the content for good, "Nein" opens it with the
+// starts suspended. When nobody can be asked (CanAsk false) the starts stay suspended and a red
+// line says so. Saving a file confirms its new content, unless some start is still suspended.
+// Rules created or edited by the user are accepted: see AcceptEvent.
 class TEventDocument {
 public:
-  // Starts untitled and unmodified with no events.
-  explicit TEventDocument(TEventDocumentView &view);
+  // Starts untitled and unmodified with no events. Confirmations of application starts are
+  // kept in the given place (by default the user's configuration).
+  explicit TEventDocument(TEventDocumentView &view,
+                          TStartConfirmations confirmations = TStartConfirmations());
   TEventDocument(const TEventDocument &) = delete;
   TEventDocument &operator=(const TEventDocument &) = delete;
 
@@ -73,6 +94,14 @@ public:
   // For the commands that change events (new, properties, delete, rename); they run the
   // refreshes they need themselves.
   void SetModified(bool value) { FModified = value; }
+  // The user created this event or confirmed its settings in the properties dialog, where its
+  // program and parameters were in view: its application start is no longer suspended. The
+  // new-event and properties commands call it after the dialog was confirmed with OK (an event
+  // made anew starts accepted anyway); renaming in place does not, because it does not show the
+  // program. The next save then confirms the file, once no start is suspended any more.
+  static void AcceptEvent(TKlimoZazaverEvent &event) { event.SetStartSuspended(false); }
+  // Whether some event's application start is suspended (see above).
+  bool HasSuspendedStarts() const { return ::HasSuspendedStarts(FEvents); }
 
   // The documents folder + "/Unbekannt.kme".
   static QString UntitledEventFileName();
@@ -85,10 +114,12 @@ public:
   void NewEventFile();
   void OpenEventFileDialog();
   // Replaces the events by the file's when it reads without error; otherwise shows the message
-  // for the result and leaves events, name and flags as they were. Returns the result, or
+  // for the result and leaves events, name and flags as they were. A file that reads and has
+  // unconfirmed application starts is asked about first (see above). Returns the result, or
   // nothing when the user cancelled the question to save.
   std::optional<TEventFileResult> OpenEventFile(const QString &fileName);
-  // True when the file was written.
+  // True when the file was written. The written content is confirmed when it has application
+  // starts and none is suspended.
   bool SaveEventFile();
   bool SaveEventFileAs();
 
@@ -108,8 +139,12 @@ public:
 
 private:
   void EventsChanged();
+  // Accepts the starts of freshly read events when their content is confirmed or the user
+  // confirms it now; otherwise they stay suspended.
+  void DecideStarts(const QString &fileName, QByteArrayView image, TEvents &events);
 
   TEventDocumentView &FView;
+  TStartConfirmations FConfirmations;
   TEvents FEvents;
   QString FEventFileName;
   bool FUntitled = true;

@@ -4,6 +4,8 @@
 #include "support/Path.h"
 #include "support/StringUtils.h"
 
+#include <QScopeGuard>
+
 #include <exception>
 
 namespace {
@@ -51,6 +53,10 @@ void TEventEvaluator::EvaluateEvents(const TEventValues &values, bool firstPollA
     // Strict on both sides: a value on the threshold satisfies neither condition and so re-arms
     // the rule.
     const bool holds = above ? value > threshold : value < threshold;
+    // Whatever the actions do, the rule has seen this value. An action that fails (a box that
+    // does not answer the beep) still ends the pass, but without the value the rule would fire
+    // again at every following poll and start its applications every interval.
+    const auto remember = qScopeGuard([&event, value] { event.SetLastValue(value); });
     if (holds) {
       const bool crossed =
           firstPollAfterConnect || !event.HasLastValue() ||
@@ -61,7 +67,6 @@ void TEventEvaluator::EvaluateEvents(const TEventValues &values, bool firstPollA
         ExecuteEventActions(event);
       }
     }
-    event.SetLastValue(value);
   }
 }
 
@@ -77,8 +82,18 @@ void TEventEvaluator::ExecuteEventActions(const TKlimoZazaverEvent &event) {
     FHost.SetOutput(event.OutputAction() == oaSwitchOn);
     FHost.SendOutput();
   }
-  if (actions.Contains(eaStartApplication))
-    StartEventApplication(event.Application(), event.Parameters());
+  if (actions.Contains(eaStartApplication)) {
+    if (event.StartSuspended())
+      FHost.Log(LogColorError, SuspendedStartText(event));
+    else
+      StartEventApplication(event.Application(), event.Parameters());
+  }
+}
+
+QString TEventEvaluator::SuspendedStartText(const TKlimoZazaverEvent &event) {
+  return QStringLiteral("Das Ereignis \"") + event.Name() +
+         QStringLiteral("\" hat die Anwendung \"") + event.Application() +
+         QStringLiteral("\" nicht gestartet, weil dieser Start nicht bestätigt wurde.");
 }
 
 void TEventEvaluator::StartEventApplication(const QString &application, const QString &parameters) {

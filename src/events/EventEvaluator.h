@@ -54,10 +54,12 @@ public:
 
   // One pass over all events in list order with the values of the poll just completed. Right
   // after a connect (firstPollAfterConnect) every event whose condition holds fires. An error of
-  // an action ends the pass there and propagates: the rest of that event's actions, its last
-  // value and all later events are skipped.
+  // an action ends the pass there and propagates: the rest of that event's actions and all later
+  // events are skipped, but the failing event keeps the value it saw, so it does not fire again
+  // while the value stays.
   void EvaluateEvents(const TEventValues &values, bool firstPollAfterConnect);
-  // The actions of one fired event: message, beep, output line, application.
+  // The actions of one fired event: message, beep, output line, application. A suspended start
+  // (StartSuspended) is not made; a red line says so instead.
   void ExecuteEventActions(const TKlimoZazaverEvent &event);
   // Starts the application (a path, or a bare name looked up along PATH). Never raises: when no
   // attempt succeeds, one red line goes to the log.
@@ -67,6 +69,8 @@ public:
   // the threshold it compares with.
   static double EventValue(TMeasuredQuantity quantity, const TEventValues &values);
   static double EventThreshold(const TKlimoZazaverEvent &event);
+  // The red line in place of a suspended start.
+  static QString SuspendedStartText(const TKlimoZazaverEvent &event);
 
 private:
   TEvents &FEvents;

@@ -9,6 +9,7 @@
 #include <QtEndian>
 
 #include <cstring>
+#include <utility>
 
 TEventFileResult ParseEventFile(QByteArrayView data, TEvents &events) {
   if (data.size() < EventFileHeaderSize || data.size() > EventFileMaxSize)
@@ -25,15 +26,18 @@ TEventFileResult ParseEventFile(QByteArrayView data, TEvents &events) {
       QByteArray::fromRawData(data.data() + EventFileHeaderSize, data.size() - EventFileHeaderSize);
   QDataStream stream(records);
   try {
-    for (qint32 i = 0; i < count; ++i)
-      events.Add(std::make_unique<TKlimoZazaverEvent>()).ReadFromStream(stream);
+    for (qint32 i = 0; i < count; ++i) {
+      TKlimoZazaverEvent &event = events.Add(std::make_unique<TKlimoZazaverEvent>());
+      event.SetStartSuspended(true);
+      event.ReadFromStream(stream);
+    }
   } catch (const ERead &) {
     return efInvalidFormat;
   }
   return efOk;
 }
 
-TEventFileResult ReadEventFile(const QString &fileName, TEvents &events) {
+TEventFileResult ReadEventFile(const QString &fileName, TEvents &events, QByteArray *image) {
   const QFileInfo info(fileName);
   if (!info.isFile())
     return efCouldNotOpen;
@@ -55,7 +59,10 @@ TEventFileResult ReadEventFile(const QString &fileName, TEvents &events) {
     total += got;
   }
   data.truncate(total);
-  return ParseEventFile(data, events);
+  const TEventFileResult result = ParseEventFile(data, events);
+  if (image)
+    *image = std::move(data);
+  return result;
 }
 
 QByteArray BuildEventFile(const TEvents &events) {
@@ -71,7 +78,7 @@ QByteArray BuildEventFile(const TEvents &events) {
   return image;
 }
 
-bool WriteEventFile(const QString &fileName, const TEvents &events) {
+bool WriteEventFile(const QString &fileName, const TEvents &events, QByteArray *written) {
   QByteArray image;
   try {
     image = BuildEventFile(events);
@@ -85,7 +92,11 @@ bool WriteEventFile(const QString &fileName, const TEvents &events) {
     file.cancelWriting();
     return false;
   }
-  return file.commit();
+  if (!file.commit())
+    return false;
+  if (written)
+    *written = std::move(image);
+  return true;
 }
 
 QString EventFileOpenErrorText(TEventFileResult result, const QString &fileName) {

@@ -23,13 +23,17 @@ enum TEventFileResult : int {
 
 // Checks and reads a whole file image into Events (which should be empty). The checks run in
 // this order: size 15 to 1 MiB, magic, version, count 0 to 100, then the records; bytes after
-// the last record are ignored. On any result but efOk the caller discards Events.
+// the last record are ignored. On any result but efOk the caller discards Events. Every event
+// read comes with its application start suspended (StartSuspended): a file is not trusted to
+// start programs until the user confirmed it.
 TEventFileResult ParseEventFile(QByteArrayView data, TEvents &events);
 
 // Reads the file and parses it. A file that cannot be opened or read gives efCouldNotOpen; a
 // file of the wrong size is refused before its content is read. Only regular files are read,
-// so a pipe or a device can never block or feed the reader without end.
-TEventFileResult ReadEventFile(const QString &fileName, TEvents &events);
+// so a pipe or a device can never block or feed the reader without end. Image, when given,
+// receives the bytes read (the content a confirmation of the file refers to).
+TEventFileResult ReadEventFile(const QString &fileName, TEvents &events,
+                               QByteArray *image = nullptr);
 
 // The file image of the events in list order. Raises ERead with the write message when a text
 // cannot be stored.
@@ -37,7 +41,8 @@ QByteArray BuildEventFile(const TEvents &events);
 
 // Writes the file image to a temporary file beside FileName and renames it over FileName, so
 // a failure at any point leaves the previous file as it was. False when anything failed.
-bool WriteEventFile(const QString &fileName, const TEvents &events);
+// Image, when given, receives the bytes written.
+bool WriteEventFile(const QString &fileName, const TEvents &events, QByteArray *image = nullptr);
 
 // The error messages of the open (for results 1 to 3) and the save, naming the file without its
 // directory.

@@ -333,7 +333,11 @@ void TEventPage::EditEventProperties() {
   form.SetOtherNames(FDocument.Events().OtherEventNames(&event));
   form.SetProperties(EventProperties(event));
   form.exec();
-  if (form.Cancelled() || !form.Changed())
+  if (form.Cancelled())
+    return;
+  // OK on the dialog that shows the program accepts its start, changed or not.
+  TEventDocument::AcceptEvent(event);
+  if (!form.Changed())
     return;
   FDocument.ChangeEvent(event, form.Properties());
   UpdateEventItem(event);

@@ -113,6 +113,18 @@ public:
     FHasLastValue = true;
   }
 
+  // Whether the rule's application start is held back because nobody accepted it: the rule was
+  // read from a file whose program starts the user has not confirmed. A suspended start is only
+  // logged when the rule fires. Never stored. A new event starts accepted (false); the event
+  // file reader suspends every event it reads, and the event document lifts that when the user
+  // confirms the file's starts or creates or edits the rule (TEventDocument::AcceptEvent).
+  bool StartSuspended() const { return FStartSuspended; }
+  void SetStartSuspended(bool value) { FStartSuspended = value; }
+  // The rule would start an application and may not.
+  bool HasSuspendedStart() const {
+    return FStartSuspended && FActions.Contains(eaStartApplication);
+  }
+
   // The columns of the event list.
   QString QuantityText() const;
   QString TriggerText(const QLocale &locale = QLocale()) const;
@@ -139,4 +151,5 @@ private:
   int FFireCount = 0;
   double FLastValue = 0.0;
   bool FHasLastValue = false;
+  bool FStartSuspended = false;
 };

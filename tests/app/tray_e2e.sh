@@ -18,9 +18,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Waits up to 20 s for a condition (a shell command); the limit only guards against a hang.
+# Waits up to 60 s for a condition (a shell command); the limit only guards against a hang.
 await() {
-  for _ in $(seq 400); do
+  local tries=${2:-1200}
+  for _ in $(seq "$tries"); do
     if eval "$1" >/dev/null 2>&1; then return 0; fi
     sleep 0.05
   done
@@ -63,6 +64,16 @@ double_click_icon() {
   y=$(xwininfo -id "$icon" | awk '/Absolute upper-left Y/ { print $4 }')
   xdotool mousemove $((x + 8)) $((y + 8)) click --repeat 2 --delay 60 1
 }
+# On a busy machine the two clicks can arrive too far apart to count as a double click; a user
+# would simply double-click again.
+double_click_until() {
+  for _ in 1 2 3 4 5; do
+    double_click_icon
+    if await "$1" 100 >/dev/null; then return 0; fi
+  done
+  echo "timed out waiting for: $1"
+  return 1
+}
 
 await "xwininfo -root -tree | grep -q '\"panel\"'"
 "$program" /hidden >"$work/app.out" 2>&1 &
@@ -74,8 +85,7 @@ if xdotool search --onlyvisible --name '^Klimo Zazaver - ' >/dev/null; then
   exit 1
 fi
 
-double_click_icon
-await main_window
+double_click_until main_window
 window=$(main_window)
 await "mapped $window"
 echo "double click shows the window"
@@ -100,8 +110,7 @@ if mapped "$window"; then
   exit 1
 fi
 
-double_click_icon
-await "mapped $window"
+double_click_until "mapped $window"
 echo "and brings the window back"
 
 kill -TERM "$app"

@@ -1,6 +1,7 @@
 #include "events/EventDocument.h"
 
 #include "EventTestData.h"
+#include "events/StartConfirmations.h"
 #include "support/SpecialFolder.h"
 
 #include <QFile>
@@ -44,6 +45,21 @@ public:
   void UpdateStatusBar() override { Calls << QStringLiteral("StatusBar"); }
   void UpdateFileMenu() override { Calls << QStringLiteral("FileMenu"); }
   void EventsReplaced() override { Calls << QStringLiteral("EventsReplaced"); }
+  bool CanAsk() const override { return AskingPossible; }
+  TAnswer AskYesNo(const QString &text) override {
+    Calls << QStringLiteral("AskYesNo: ") + text;
+    EXPECT_FALSE(Answers.empty()) << "unexpected question";
+    if (Answers.empty())
+      return anNo;
+    const TAnswer answer = Answers.front();
+    Answers.pop_front();
+    return answer;
+  }
+  void Log(TColor color, const QString &text) override {
+    Calls << QStringLiteral("Log %1: %2").arg(color).arg(text);
+  }
+
+  bool AskingPossible = true;
 };
 
 class EventDocumentTest : public testing::Test {
@@ -69,7 +85,9 @@ protected:
 
   QTemporaryDir FDir;
   TScriptedView FView;
-  TEventDocument FDocument{FView};
+  // Confirmations go to a file of the test's own.
+  TStartConfirmations FConfirmations{FDir.filePath(QStringLiteral("config/klimo.conf"))};
+  TEventDocument FDocument{FView, FConfirmations};
 };
 
 const TEventSettings Cellar{mqTemperature, QStringLiteral("Keller"), 5.0, etBelow, {eaMessage}};
@@ -261,7 +279,7 @@ TEST_F(EventDocumentTest, SaveAndReopenGiveTheSameEventsWithCountsAtZero) {
   ASSERT_TRUE(FDocument.SaveEventFileAs());
 
   TScriptedView otherView;
-  TEventDocument reopened(otherView);
+  TEventDocument reopened(otherView, FConfirmations);
   ASSERT_EQ(reopened.OpenEventFile(fileName), efOk);
   EXPECT_TRUE(SameSettings(reopened.Events(), events));
   EXPECT_EQ(reopened.Events()[1].Application(), QStringLiteral("/usr/local/bin/tür melden"));
@@ -310,3 +328,217 @@ TEST_F(EventDocumentTest, OpenDialogOpensTheChosenFile) {
 }
 
 } // namespace
+
+namespace {
+
+const TEventSettings Alarm{mqTemperature,
+                           QStringLiteral("Alarm"),
+                           30.0,
+                           etAbove,
+                           {eaMessage, eaStartApplication},
+                           oaSwitchOn,
+                           QStringLiteral("/usr/bin/notify-send"),
+                           QStringLiteral("-u critical \"Zu warm\"")};
+const TEventSettings Log{mqSwitch,   QStringLiteral("Tür"),    0.0, etBelow, {eaStartApplication},
+                         oaSwitchOn, QStringLiteral("logger"), {}};
+
+const QString AlarmQuestion =
+    QStringLiteral("AskYesNo: Die Ereignisse der Datei regeln.kme starten Anwendungen:\n"
+                   "\n\"Alarm\": /usr/bin/notify-send mit den Parametern -u critical \"Zu warm\"\n"
+                   "\"Tür\": logger (ohne Parameter)\n"
+                   "\nSollen diese Anwendungen gestartet werden, wenn ihre Ereignisse ausgelöst "
+                   "werden? Bei \"Nein\" wird die Datei geöffnet, aber keine dieser Anwendungen "
+                   "gestartet.");
+
+std::vector<bool> Suspended(const TEvents &events) {
+  std::vector<bool> suspended;
+  suspended.reserve(static_cast<std::size_t>(events.Count()));
+  for (int i = 0; i < events.Count(); ++i)
+    suspended.push_back(events[i].HasSuspendedStart());
+  return suspended;
+}
+
+} // namespace
+
+TEST_F(EventDocumentTest, UnconfirmedStartsAreAskedAboutOnceAndYesIsRemembered) {
+  const struct {
+    const char *Name;
+    TEventDocumentView::TAnswer Answer;
+    std::vector<bool> Suspended;
+    bool AskedAgain;
+  } cases[] = {
+      {"Yes", TEventDocumentView::anYes, {false, false, false}, false},
+      {"No", TEventDocumentView::anNo, {true, false, true}, true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Name);
+    QFile::remove(FConfirmations.SettingsFile());
+    const QString fileName = EventFile(QStringLiteral("regeln.kme"), {Alarm, Cellar, Log});
+    FView.Calls.clear();
+    FView.Answers = {c.Answer};
+    ASSERT_EQ(FDocument.OpenEventFile(fileName), efOk) << "both answers open the file";
+    EXPECT_EQ(FView.Calls.value(0), AlarmQuestion);
+    EXPECT_EQ(FView.Calls.size(), 5) << "one question, then the usual refreshes";
+    EXPECT_EQ(FDocument.Events().Count(), 3);
+    EXPECT_EQ(Suspended(FDocument.Events()), c.Suspended);
+    EXPECT_EQ(FDocument.HasSuspendedStarts(), c.AskedAgain);
+    EXPECT_FALSE(FDocument.Modified());
+
+    FView.Calls.clear();
+    if (c.AskedAgain)
+      FView.Answers = {TEventDocumentView::anNo};
+    ASSERT_EQ(FDocument.OpenEventFile(fileName), efOk);
+    EXPECT_EQ(FView.Calls.value(0).startsWith(QStringLiteral("AskYesNo: ")), c.AskedAgain);
+  }
+}
+
+TEST_F(EventDocumentTest, AConfirmationHoldsForTheContentNotForTheName) {
+  const QString fileName = EventFile(QStringLiteral("regeln.kme"), {Alarm});
+  FView.Answers = {TEventDocumentView::anYes};
+  ASSERT_EQ(FDocument.OpenEventFile(fileName), efOk);
+
+  // The same content under another name is confirmed; one changed parameter is not.
+  const QString copy = Path(QStringLiteral("kopie.kme"));
+  ASSERT_TRUE(QFile::copy(fileName, copy));
+  FView.Calls.clear();
+  ASSERT_EQ(FDocument.OpenEventFile(copy), efOk);
+  EXPECT_FALSE(FDocument.HasSuspendedStarts());
+  EXPECT_FALSE(FView.Calls.value(0).startsWith(QStringLiteral("AskYesNo")));
+
+  TEventSettings changed = Alarm;
+  changed.Parameters = QStringLiteral("-u critical \"Zu kalt\"");
+  EventFile(QStringLiteral("regeln.kme"), {changed});
+  FView.Calls.clear();
+  FView.Answers = {TEventDocumentView::anNo};
+  ASSERT_EQ(FDocument.OpenEventFile(fileName), efOk);
+  EXPECT_TRUE(FView.Calls.value(0).startsWith(QStringLiteral("AskYesNo")));
+  EXPECT_TRUE(FDocument.HasSuspendedStarts());
+}
+
+TEST_F(EventDocumentTest, FilesWithoutStartsOpenWithoutAQuestion) {
+  // A start that was not chosen as an action does not count, however its fields read.
+  TEventSettings unused = Alarm;
+  unused.Actions = {eaMessage};
+  ASSERT_EQ(FDocument.OpenEventFile(EventFile(QStringLiteral("still.kme"), {Cellar, unused})),
+            efOk);
+  EXPECT_EQ(FView.Calls.value(0), QStringLiteral("EventsReplaced"));
+  EXPECT_FALSE(FDocument.HasSuspendedStarts());
+}
+
+TEST_F(EventDocumentTest, WhenNobodyCanBeAskedTheStartsAreSuspendedAndLogged) {
+  FView.AskingPossible = false;
+  ASSERT_EQ(FDocument.OpenEventFile(EventFile(QStringLiteral("regeln.kme"), {Alarm})), efOk);
+  EXPECT_EQ(FView.Calls.value(0),
+            QStringLiteral("Log 255: Die Datei regeln.kme enthält nicht bestätigte "
+                           "Anwendungsstarts. Sie werden nicht ausgeführt, bis die Datei in Klimo "
+                           "Zazaver geöffnet und bestätigt wird."));
+  EXPECT_TRUE(FDocument.HasSuspendedStarts());
+  EXPECT_FALSE(FConfirmations.IsConfirmed(BuildEventFile(FDocument.Events())));
+}
+
+TEST_F(EventDocumentTest, SavingConfirmsTheFileOnceNoStartIsSuspended) {
+  const QString fileName = EventFile(QStringLiteral("regeln.kme"), {Alarm, Log});
+  FView.Answers = {TEventDocumentView::anNo};
+  ASSERT_EQ(FDocument.OpenEventFile(fileName), efOk);
+
+  // Saved with suspended starts: still unconfirmed.
+  ASSERT_TRUE(FDocument.SaveEventFile());
+  EXPECT_FALSE(FConfirmations.IsConfirmed(BuildEventFile(FDocument.Events())));
+
+  // The user edits one rule: only that one is accepted, the file still is not confirmed.
+  TEventDocument::AcceptEvent(FDocument.Events()[0]);
+  FDocument.Events()[0].SetParameters(QStringLiteral("Hitze"));
+  ASSERT_TRUE(FDocument.SaveEventFile());
+  EXPECT_EQ(Suspended(FDocument.Events()), (std::vector<bool>{false, true}));
+  EXPECT_FALSE(FConfirmations.IsConfirmed(BuildEventFile(FDocument.Events())));
+
+  // Once the other one is edited too, saving confirms the content written.
+  TEventDocument::AcceptEvent(FDocument.Events()[1]);
+  ASSERT_TRUE(FDocument.SaveEventFile());
+  FView.Calls.clear();
+  ASSERT_EQ(FDocument.OpenEventFile(fileName), efOk);
+  EXPECT_EQ(FView.Calls.value(0), QStringLiteral("EventsReplaced")) << "no question";
+  EXPECT_FALSE(FDocument.HasSuspendedStarts());
+}
+
+TEST_F(EventDocumentTest, RulesMadeInTheProgramAreAcceptedAndTheirSaveIsConfirmed) {
+  AddEvent(FDocument.Events(), Alarm);
+  FDocument.SetModified(true);
+  EXPECT_FALSE(FDocument.HasSuspendedStarts()) << "a new event starts accepted";
+  FView.FileNames = {Path(QStringLiteral("neu.kme"))};
+  ASSERT_TRUE(FDocument.SaveEventFile());
+  FView.Calls.clear();
+  ASSERT_EQ(FDocument.OpenEventFile(Path(QStringLiteral("neu.kme"))), efOk);
+  EXPECT_EQ(FView.Calls.value(0), QStringLiteral("EventsReplaced")) << "no question";
+  EXPECT_FALSE(FDocument.HasSuspendedStarts());
+}
+
+TEST(StartConfirmations, AreKeptInTheUsersConfigurationAndSharedByContent) {
+  // The test mains point XDG_CONFIG_HOME at a folder of their own.
+  const QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
+  ASSERT_FALSE(configHome.isEmpty());
+  EXPECT_EQ(TStartConfirmations::DefaultSettingsFile(),
+            configHome + QStringLiteral("/Klimo Zazaver/Klimo Zazaver.conf"));
+  TStartConfirmations first;
+  EXPECT_FALSE(first.IsConfirmed("inhalt"));
+  ASSERT_TRUE(first.Confirm("inhalt"));
+  EXPECT_TRUE(TStartConfirmations().IsConfirmed("inhalt")) << "another instance, the same file";
+  EXPECT_FALSE(TStartConfirmations().IsConfirmed("inhalt2"));
+  ASSERT_TRUE(QFile::remove(TStartConfirmations::DefaultSettingsFile()));
+}
+
+TEST(StartConfirmations, TheOldestConfirmationGoesFirstWhenTheListIsFull) {
+  QTemporaryDir dir;
+  constexpr int Max = 3;
+  TStartConfirmations confirmations(dir.filePath(QStringLiteral("k.conf")), Max);
+  const auto content = [](int i) { return QByteArray::number(i); };
+  for (int i = 0; i <= Max; ++i)
+    ASSERT_TRUE(confirmations.Confirm(content(i)));
+  EXPECT_FALSE(confirmations.IsConfirmed(content(0)));
+  EXPECT_TRUE(confirmations.IsConfirmed(content(1)));
+  EXPECT_TRUE(confirmations.IsConfirmed(content(Max)));
+  // Confirming again makes an entry the newest.
+  ASSERT_TRUE(confirmations.Confirm(content(1)));
+  ASSERT_TRUE(confirmations.Confirm(content(0)));
+  EXPECT_TRUE(confirmations.IsConfirmed(content(1)));
+  EXPECT_FALSE(confirmations.IsConfirmed(content(2)));
+}
+
+TEST(StartConfirmations, AWindowlessRunStartsOnlyConfirmedOrExplicitlyAllowedPrograms) {
+  QTemporaryDir dir;
+  TStartConfirmations confirmations(dir.filePath(QStringLiteral("k.conf")));
+  TEvents original;
+  AddEvent(original, Alarm);
+  AddEvent(original, Cellar);
+  const QByteArray image = BuildEventFile(original);
+  const QString fileName = QStringLiteral("/tmp/regeln.kme");
+  const QString unconfirmed =
+      QStringLiteral("Die Datei regeln.kme enthält nicht bestätigte Anwendungsstarts; sie werden "
+                     "nicht ausgeführt. Bestätigen Sie die Datei in Klimo Zazaver oder erlauben "
+                     "Sie die Starts mit --allow-programs.");
+  const QString allowed = QStringLiteral("Die Anwendungsstarts der Datei regeln.kme sind nicht "
+                                         "bestätigt und werden wegen --allow-programs ausgeführt.");
+  const struct {
+    const char *Name;
+    bool Confirmed;
+    bool Allow;
+    QString Notice;
+    bool Suspended;
+  } cases[] = {
+      {"Unconfirmed", false, false, unconfirmed, true},
+      {"UnconfirmedButAllowed", false, true, allowed, false},
+      {"Confirmed", true, false, {}, false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Name);
+    QFile::remove(confirmations.SettingsFile());
+    if (c.Confirmed) {
+      ASSERT_TRUE(confirmations.Confirm(image));
+    }
+    TEvents events;
+    ASSERT_EQ(ParseEventFile(image, events), efOk);
+    ASSERT_TRUE(HasSuspendedStarts(events)) << "a file's starts come suspended";
+    EXPECT_EQ(AcceptConfirmedStarts(events, image, fileName, c.Allow, confirmations), c.Notice);
+    EXPECT_EQ(HasSuspendedStarts(events), c.Suspended);
+  }
+}

@@ -230,7 +230,7 @@ TEST(EventEvaluator, ActionsRunInTheirFixedOrderEventAfterEvent) {
   EXPECT_EQ(launcher.Attempts, QStringList{QStringLiteral("/opt/a | -v")});
 }
 
-TEST(EventEvaluator, ADriverErrorEndsThePassAndPropagates) {
+TEST(EventEvaluator, ADriverErrorEndsThePassButTheFiredEventKeepsItsValue) {
   TEvents events;
   TKlimoZazaverEvent &first = AddEvent(
       events,
@@ -241,7 +241,7 @@ TEST(EventEvaluator, ADriverErrorEndsThePassAndPropagates) {
   host.BeepFails = true;
   TEventEvaluator evaluator(events, host);
   try {
-    evaluator.EvaluateEvents(ValuesWith(mqTemperature, 25), false);
+    evaluator.EvaluateEvents(ValuesWith(mqTemperature, 25), true);
     ADD_FAILURE() << "no exception";
   } catch (const EKlimoZazaver &e) {
     EXPECT_EQ(e.Message(), QStringLiteral("Der Klimobox antwortet nicht."));
@@ -250,15 +250,58 @@ TEST(EventEvaluator, ADriverErrorEndsThePassAndPropagates) {
             (QStringList{QStringLiteral("Update Eins #1"),
                          QStringLiteral("Log 0: Das Ereignis \"Eins\" wurde ausgelöst.")}));
   EXPECT_EQ(first.FireCount(), 1);
-  EXPECT_FALSE(first.HasLastValue());
-  EXPECT_EQ(second.FireCount(), 0);
+  ASSERT_TRUE(first.HasLastValue()) << "the value was seen, whatever the actions did";
+  EXPECT_EQ(first.LastValue(), 25.0);
+  EXPECT_EQ(second.FireCount(), 0) << "the pass ended at the error";
   EXPECT_FALSE(second.HasLastValue());
 
-  // The next pass sees no last value and fires again.
+  // The next pass with the same value: the first event stays quiet, the second one was never
+  // evaluated and fires now.
   host.BeepFails = false;
+  host.Calls.clear();
   evaluator.EvaluateEvents(ValuesWith(mqTemperature, 25), false);
-  EXPECT_EQ(first.FireCount(), 2);
+  EXPECT_EQ(first.FireCount(), 1);
   EXPECT_EQ(second.FireCount(), 1);
+}
+
+TEST(EventEvaluator, ASuspendedStartIsLoggedInRedInsteadOfMade) {
+  const struct {
+    const char *Name;
+    bool Suspended;
+    QStringList Attempts;
+    QString LastLine;
+  } cases[] = {
+      {"Suspended",
+       true,
+       {},
+       QStringLiteral("Log 255: Das Ereignis \"Warm\" hat die Anwendung \"/opt/a\" nicht "
+                      "gestartet, weil dieser Start nicht bestätigt wurde.")},
+      {"Accepted", false, {QStringLiteral("/opt/a | -v")}, {}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Name);
+    TEvents events;
+    TKlimoZazaverEvent &event = AddEvent(events, {mqTemperature,
+                                                  QStringLiteral("Warm"),
+                                                  20,
+                                                  etAbove,
+                                                  {eaMessage, eaStartApplication},
+                                                  oaSwitchOn,
+                                                  QStringLiteral("/opt/a"),
+                                                  QStringLiteral("-v")});
+    event.SetStartSuspended(c.Suspended);
+    TRecordingHost host;
+    TFakeLauncher launcher;
+    launcher.Startable = {QStringLiteral("/opt/a")};
+    TEventEvaluator evaluator(events, host, launcher.Function());
+    evaluator.EvaluateEvents(ValuesWith(mqTemperature, 25), false);
+    EXPECT_EQ(launcher.Attempts, c.Attempts);
+    QStringList expected{QStringLiteral("Update Warm #1"),
+                         QStringLiteral("Log 0: Das Ereignis \"Warm\" wurde ausgelöst.")};
+    if (!c.LastLine.isEmpty())
+      expected << c.LastLine;
+    EXPECT_EQ(host.Calls, expected);
+  }
 }
 
 TEST(StartEventApplication, PathIsTriedOnce) {

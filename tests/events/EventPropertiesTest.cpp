@@ -280,3 +280,20 @@ TEST(EventDocumentChangesTest, DeletingNothingKnownMarksNothing) {
 }
 
 } // namespace
+
+// A rule read from an unconfirmed file has its start suspended; once the user adds it again or
+// changes it in the dialog, which shows the program, the start is the user's own.
+TEST(EventDocumentChangesTest, AddingOrChangingARuleAcceptsItsStart) {
+  TCountingView view;
+  TEventDocument document(view);
+  auto suspended = std::make_unique<TKlimoZazaverEvent>();
+  suspended->SetStartSuspended(true);
+  TKlimoZazaverEvent &added = document.AddEvent(std::move(suspended));
+  EXPECT_FALSE(added.StartSuspended()) << "added";
+
+  added.SetStartSuspended(true);
+  document.RenameEvent(added, QStringLiteral("Akku"));
+  EXPECT_TRUE(added.StartSuspended()) << "renaming in place shows no program";
+  document.ChangeEvent(added, Cellar);
+  EXPECT_FALSE(added.StartSuspended()) << "changed";
+}

@@ -25,6 +25,7 @@ TEST_P(KlimoctlArgumentsTest, ParsesOrNamesTheProblem) {
     EXPECT_EQ(parsed.Arguments.On, row.Expected.On);
     EXPECT_EQ(parsed.Arguments.EventsFile.toStdString(), row.Expected.EventsFile.toStdString());
     EXPECT_EQ(parsed.Arguments.ExportFile.toStdString(), row.Expected.ExportFile.toStdString());
+    EXPECT_EQ(parsed.Arguments.AllowPrograms, row.Expected.AllowPrograms);
   }
 }
 
@@ -52,6 +53,23 @@ INSTANTIATE_TEST_SUITE_P(
                       "--export=m.txt"},
                      {},
                      {2, 9, 5, false, "regeln.kme", "m.txt"}},
+        ArgumentCase{"WatchAllowsPrograms",
+                     TDeviceCommand::Watch,
+                     {"--allow-programs", "--port", "2", "--events", "r.kme"},
+                     {},
+                     {2, 0, 1, false, "r.kme", {}, true}},
+        ArgumentCase{"AllowProgramsTakesNoValue",
+                     TDeviceCommand::Watch,
+                     {"--port", "2", "--allow-programs=yes"},
+                     "Die Option --allow-programs hat keinen Wert."},
+        ArgumentCase{"AllowProgramsTwice",
+                     TDeviceCommand::Watch,
+                     {"--port", "2", "--allow-programs", "--allow-programs"},
+                     "Die Option --allow-programs ist mehrfach angegeben."},
+        ArgumentCase{"AllowProgramsOnlyForWatch",
+                     TDeviceCommand::Poll,
+                     {"--port", "2", "--allow-programs"},
+                     "Die Option --allow-programs gilt nicht für den Befehl poll."},
         ArgumentCase{"WatchEmptyExportName",
                      TDeviceCommand::Watch,
                      {"--port", "2", "--export="},

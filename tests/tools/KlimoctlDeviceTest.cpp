@@ -1,10 +1,13 @@
+#include "common/TestEventLoop.h"
 #include "events/EventFile.h"
 #include "events/Events.h"
+#include "events/StartConfirmations.h"
 #include "klimobox-sim/KlimoboxSimulator.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -260,6 +263,70 @@ TEST_F(KlimoctlDeviceTest, WatchReportsWhatStopsItFromStarting) {
       Klimoctl({"watch", "--port", "11", "--events", Dir.filePath(QStringLiteral("fehlt.kme"))});
   EXPECT_EQ(badRules.ExitCode, 2);
   EXPECT_EQ(badRules.Err, QStringLiteral("Die Datei fehlt.kme konnte nicht geöffnet werden.\n"));
+}
+
+TEST_F(KlimoctlDeviceTest, WatchStartsProgramsOnlyFromConfirmedFilesOrWhenAllowed) {
+  Options.Script = TSimulatorScript::Parse("at-end hold\ntemperature 128\n"); // about 25 °C
+  StartSimulator();
+  const QString touch = QStandardPaths::findExecutable(QStringLiteral("touch"));
+  ASSERT_FALSE(touch.isEmpty());
+  const QString marker = Dir.filePath(QStringLiteral("gestartet"));
+  TEvents events;
+  auto event = std::make_unique<TKlimoZazaverEvent>();
+  event->SetName(QStringLiteral("Lüfter"));
+  event->SetThreshold(20);
+  event->SetActions({eaStartApplication});
+  event->SetApplication(touch);
+  event->SetParameters(marker);
+  events.Add(std::move(event));
+  const QString fileName = Dir.filePath(QStringLiteral("lüfter.kme"));
+  QByteArray image;
+  ASSERT_TRUE(WriteEventFile(fileName, events, &image));
+
+  const QString suspendedLine = QStringLiteral("Das Ereignis \"Lüfter\" hat die Anwendung \"") +
+                                touch +
+                                QStringLiteral("\" nicht gestartet, weil dieser Start nicht "
+                                               "bestätigt wurde.");
+  const struct {
+    const char *Name;
+    bool Confirmed;
+    bool Allow;
+    QString Err;
+    bool Started;
+  } cases[] = {
+      {"Unconfirmed", false, false,
+       QStringLiteral("Die Datei lüfter.kme enthält nicht bestätigte Anwendungsstarts; sie werden "
+                      "nicht ausgeführt. Bestätigen Sie die Datei in Klimo Zazaver oder "
+                      "erlauben Sie die Starts mit --allow-programs.\n"),
+       false},
+      {"Allowed", false, true,
+       QStringLiteral("Die Anwendungsstarts der Datei lüfter.kme sind nicht bestätigt und werden "
+                      "wegen --allow-programs ausgeführt.\n"),
+       true},
+      {"Confirmed", true, false, QString(), true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Name);
+    // The configuration is the test's own (the test main points XDG_CONFIG_HOME at it), and
+    // klimoctl inherits it.
+    QFile::remove(TStartConfirmations::DefaultSettingsFile());
+    QFile::remove(marker);
+    if (c.Confirmed) {
+      ASSERT_TRUE(TStartConfirmations().Confirm(image));
+    }
+    QStringList args{"watch", "--port", "11", "--events", fileName, "--count", "1"};
+    if (c.Allow)
+      args << QStringLiteral("--allow-programs");
+    const TRun run = Klimoctl(args);
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(run.Err, c.Err);
+    EXPECT_EQ(run.Out.filter(suspendedLine).size(), c.Started ? 0 : 1)
+        << run.Out.join(u'\n').toStdString();
+    if (c.Started) {
+      EXPECT_TRUE(ProcessEventsUntil([&] { return QFile::exists(marker); }));
+    }
+  }
+  QFile::remove(TStartConfirmations::DefaultSettingsFile());
 }
 
 } // namespace

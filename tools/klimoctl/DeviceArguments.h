@@ -13,6 +13,8 @@ struct TDeviceArguments {
   bool On = false;    // output: on or off
   QString EventsFile; // watch: the rules to evaluate
   QString ExportFile; // watch: where the measurements go at the end
+  // watch: start the programs of the rules even when the user has not confirmed the file
+  bool AllowPrograms = false;
 };
 
 // The outcome of parsing: the arguments, or one German line saying what is wrong.
@@ -25,4 +27,5 @@ struct TParsedDeviceArguments {
 
 // Parses the arguments after the command name. Options take their value as the next argument or
 // after "=" (--port 3, --port=3); each may be given once; numbers are plain decimal digits.
+// Switches (--allow-programs) take no value.
 TParsedDeviceArguments ParseDeviceArguments(TDeviceCommand command, const QStringList &args);

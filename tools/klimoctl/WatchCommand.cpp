@@ -8,6 +8,7 @@
 #include "app/LogFormat.h"
 #include "events/EventFile.h"
 #include "events/Events.h"
+#include "events/StartConfirmations.h"
 #include "mqtt/Mqtt.h"
 #include "support/Exceptions.h"
 #include "support/QuitSignals.h"
@@ -41,16 +42,8 @@ public:
   void EvaluateEvents() override {
     if (OnPollStored)
       OnPollStored();
-    // The program's application-wide handler logs an error of a rule's action in red and runs
-    // on; so does the watch.
-    try {
-      if (Monitor)
-        Monitor->EvaluateEvents();
-    } catch (const EKlimoZazaver &error) {
-      Log(LogColorError, CriticalErrorText(error.Message()));
-    } catch (const std::exception &error) {
-      Log(LogColorError, CriticalErrorText(QString::fromLocal8Bit(error.what())));
-    }
+    if (Monitor)
+      Monitor->EvaluateEvents();
   }
   void PollFinished(bool) override {
     if (OnPollFinished)
@@ -85,11 +78,17 @@ int RunWatchCommand(const QStringList &allArgs) {
 
   TEvents events;
   if (!arguments.EventsFile.isEmpty()) {
-    const TEventFileResult result = ReadEventFile(arguments.EventsFile, events);
+    QByteArray image;
+    const TEventFileResult result = ReadEventFile(arguments.EventsFile, events, &image);
     if (result != efOk) {
       PrintError(EventFileOpenErrorText(result, arguments.EventsFile));
       return 2;
     }
+    // Programs start only from files the user confirmed, or when asked for explicitly.
+    const QString notice = AcceptConfirmedStarts(events, image, arguments.EventsFile,
+                                                 arguments.AllowPrograms, TStartConfirmations());
+    if (!notice.isEmpty())
+      PrintError(notice);
   }
 
   TWatchView view(arguments.Interval, events);
@@ -114,6 +113,10 @@ int RunWatchCommand(const QStringList &allArgs) {
   TAcquisition acquisition(view);
   TEventMonitor monitor(acquisition, events,
                         [&view](TColor color, const QString &text) { view.Log(color, text); });
+  // Like the program: an error of a rule's action is logged in red and the watch runs on.
+  monitor.OnActionError = [&view](const QString &message) {
+    view.Log(LogColorError, CriticalErrorText(message));
+  };
   view.Monitor = &monitor;
   if (mqtt) {
     mqtt->Attach(acquisition, monitor);

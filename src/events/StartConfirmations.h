@@ -1,0 +1,59 @@
+#pragma once
+
+#include "events/Events.h"
+
+#include <QByteArrayView>
+#include <QString>
+
+// The event files whose application starts the user confirmed. A confirmation belongs to the
+// file's content (its SHA-256), not to its name, so a file changed afterwards, by anyone, counts
+// as unconfirmed again. The confirmations live in the user's configuration, which the program
+// and klimoctl share (klimoctl only reads them). Main thread only. Should two windows confirm at
+// the very same moment, one confirmation may be lost; its file is then only asked about again.
+class TStartConfirmations {
+public:
+  // The most contents remembered; beyond it the oldest confirmation is dropped first.
+  static constexpr int DefaultMaxConfirmations = 500;
+
+  // The user's configuration (DefaultSettingsFile).
+  TStartConfirmations();
+  // Another settings file (INI format) or limit, for tests.
+  explicit TStartConfirmations(QString settingsFile,
+                               int maxConfirmations = DefaultMaxConfirmations);
+
+  // "Klimo Zazaver/Klimo Zazaver.conf" in the user's configuration folder (XDG_CONFIG_HOME,
+  // normally ~/.config).
+  static QString DefaultSettingsFile();
+  // The SHA-256 of a file's content, in hexadecimal.
+  static QString ContentHash(QByteArrayView image);
+
+  const QString &SettingsFile() const { return FSettingsFile; }
+  bool IsConfirmed(QByteArrayView image) const;
+  // Remembers the content as confirmed; false when the configuration could not be written (the
+  // user is then asked again next time).
+  bool Confirm(QByteArrayView image);
+
+private:
+  QString FSettingsFile;
+  int FMaxConfirmations;
+};
+
+// Whether some event would start an application and may not (HasSuspendedStart).
+bool HasSuspendedStarts(const TEvents &events);
+// Whether some event starts an application at all.
+bool HasApplicationStarts(const TEvents &events);
+// Lifts the suspension of every event's start.
+void AcceptStarts(TEvents &events);
+
+// The question before a file with unconfirmed starts opens: each suspended start with its
+// rule's name, program and parameters.
+QString StartsQuestionText(const QString &fileName, const TEvents &events);
+// The red line when a file's starts are suspended without asking (nobody sees the window).
+QString StartsSuspendedText(const QString &fileName);
+
+// For a run without a window, which cannot ask (klimoctl watch): accepts the starts of freshly
+// read events when the content (image) is confirmed or the caller allows unconfirmed starts
+// explicitly (allowUnconfirmed); otherwise they stay suspended. Returns the line that tells the
+// user what happens to unconfirmed starts, or nothing when there are none.
+QString AcceptConfirmedStarts(TEvents &events, QByteArrayView image, const QString &fileName,
+                              bool allowUnconfirmed, const TStartConfirmations &confirmations);
