@@ -110,10 +110,13 @@ class Program:
 
     def page(self, caption):
         tab = wait_for(f'the page "{caption}"', lambda: find(self.window, "page tab", caption))
-        tabs = tab.parent
-        tabs.querySelection().selectChild(tab.getIndexInParent())
-        wait_for(f'the page "{caption}" to be shown',
-                 lambda: tab.getState().contains(pyatspi.STATE_SELECTED))
+        press(tab)
+        # The page tab list is named after its current page.
+        wait_for(f'the page "{caption}" to be shown', lambda: tab.parent.name == caption)
+
+    def showing(self, role_name, name):
+        return wait_for(f'"{name}" on screen',
+                        lambda: find(self.window, role_name, name, showing=True))
 
     def status_panel(self, prefix):
         bar = find(self.window, "status bar")
@@ -137,8 +140,52 @@ def save_through_dialog(program, title, path):
     wait_for(f'the dialog "{title}" to close', lambda: program.top_level("dialog", title) is None)
 
 
+def event_row(program, name):
+    """The cells of the event list's row for the rule `name`, by column caption."""
+    tree = find(program.window, "tree", showing=True)
+    headers = [c.name for c in tree if role(c) == "table column header"]
+    cells = [c.name for c in tree if role(c) == "table cell"]
+    for start in range(0, len(cells), len(headers)):
+        row = dict(zip(headers, cells[start:start + len(headers)]))
+        if row.get("Name") == name:
+            return row
+    return None
+
+
+def red_pixels(work):
+    """Counts the pure red pixels of a screenshot: the temperature curve's colour."""
+    shot = os.path.join(work, "diagramm.png")
+    subprocess.run(["import", "-window", "root", shot], check=True)
+    pixels = subprocess.run(["convert", shot, "txt:-"], check=True, capture_output=True,
+                            text=True).stdout
+    return sum(1 for line in pixels.splitlines() if "#FF0000" in line)
+
+
+def create_rule(program, name, threshold):
+    program.page("Ereignisse")
+    press(program.showing("push button", "Neu"))
+    dialog = program.dialog("Neues Ereignis")
+    press(wait_for("the quantity Temperatur", lambda: find(dialog, "radio button", "Temperatur")))
+    press(find(dialog, "push button", "OK"))
+    properties = program.dialog("Eigenschaften von Temperaturereignis")
+    find(properties, "text", "Name").queryEditableText().setTextContents(name)
+    find(properties, "text", "Grenzwert:").queryEditableText().setTextContents(threshold)
+    above = find(properties, "radio button", "Beim Überschreiten des Grenzwerts")
+    if not above.getState().contains(pyatspi.STATE_CHECKED):
+        press(above)
+    message = find(properties, "check box", "Meldung ausgeben")
+    if not message.getState().contains(pyatspi.STATE_CHECKED):
+        press(message)
+    press(find(properties, "push button", "OK"))
+    wait_for("both dialogs to close",
+             lambda: program.top_level("dialog") is None)
+
+
 def journey(args):
     env = dict(os.environ)
+    # A German user: decimal commas in every value and in the threshold typed above. Qt reads
+    # the variables itself, so the C library's locale need not be installed.
+    env.update(LC_ALL="de_DE.UTF-8", LANG="de_DE.UTF-8")
     export_file = os.path.join(args.work, "messwerte.txt")
     events_file = os.path.join(args.work, "regeln.kme")
 
@@ -165,6 +212,25 @@ def journey(args):
     print(f"  {program.value_field('Anzahl der Messwerte')} measurements, "
           f"temperature {temperature} °C, switch {program.value_field('Letzter Schalterzustand')}")
 
+    step('create the rule "Warm": temperature above 10,5 °C, with a message')
+    create_rule(program, "Warm", "10,5")
+    row = wait_for('the rule "Warm" in the list', lambda: event_row(program, "Warm"))
+    print(f"  row: {row}")
+    if row.get("Auslösen") != "Überschreiten von 10,5 °C":
+        raise JourneyError(f"unexpected trigger text {row.get('Auslösen')!r}")
+
+    step("see it fire in the log and in its count")
+    wait_for('"#" counting the firing', lambda: int(event_row(program, "Warm")["#"]) >= 1)
+    wait_for("the log line of the firing",
+             lambda: 'Das Ereignis "Warm" wurde ausgelöst.' in program.log_text())
+    print(f"  fired {event_row(program, 'Warm')['#']} time(s)")
+
+    step('see the temperature curve on "Diagramm"')
+    program.page("Diagramm")
+    red = wait_for("a red temperature curve on the screen",
+                   lambda: (lambda count: count > 40 and count)(red_pixels(args.work)))
+    print(f"  {red} pixels of the curve's red on screen")
+
     step('save the rules as "regeln.kme"')
     program.menu("Ereignisse speichern unter...")
     save_through_dialog(program, "Ereignisse speichern unter", events_file)
@@ -185,8 +251,10 @@ def journey(args):
     step("check the files on disk")
     with open(events_file, "rb") as f:
         data = f.read()
-    if not data.startswith(b"KlimoWatch\x00"):
-        raise JourneyError("the event file does not start with its header")
+    if not data.startswith(b"KlimoWatch\x00\x01\x00\x00\x00"):
+        raise JourneyError("the event file does not hold one rule after its header")
+    if b"Warm" not in data:
+        raise JourneyError('the event file does not hold the rule "Warm"')
     with open(export_file, "rb") as f:
         lines = f.read().split(b"\r\n")
     records = [line for line in lines[1:] if line.strip()]
