@@ -10,6 +10,18 @@ install(FILES ${PROJECT_SOURCE_DIR}/desktop/${KZ_APP_ID}.metainfo.xml
 install(FILES ${PROJECT_SOURCE_DIR}/desktop/${KZ_APP_ID}.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
 
+# The program's icon in the hicolor theme: the SVG source as the scalable icon and its renderings
+# (scripts/make-icons) for the fixed sizes. The menu entry, the AppStream data and the event-file
+# type name it by the application id.
+install(FILES ${PROJECT_SOURCE_DIR}/resources/icons/MAINICON.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
+        RENAME ${KZ_APP_ID}.svg)
+foreach(size 16 24 32 48 64 128 256)
+  install(FILES ${PROJECT_SOURCE_DIR}/resources/icons/png/MAINICON-${size}.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+          RENAME ${KZ_APP_ID}.png)
+endforeach()
+
 # Manual pages and the Debian changelog are installed compressed, as Debian wants them
 # (gzip -n keeps the archives reproducible).
 find_program(KZ_GZIP gzip REQUIRED)

@@ -9,6 +9,9 @@
 #ifndef KZ_HELP_DATA_DIR
 #define KZ_HELP_DATA_DIR ""
 #endif
+#ifndef KZ_HELP_RELATIVE_DIR
+#define KZ_HELP_RELATIVE_DIR ""
+#endif
 
 THTMLHelp::THTMLHelp(QStringList helpFiles) : FHelpFiles(std::move(helpFiles)) {}
 
@@ -22,6 +25,11 @@ QStringList THTMLHelp::DefaultHelpFiles() {
   const QString program = QCoreApplication::applicationFilePath();
   if (!program.isEmpty())
     files << program + QStringLiteral(".html");
+  const QString relativeDir = QString::fromUtf8(KZ_HELP_RELATIVE_DIR);
+  if (!program.isEmpty() && !relativeDir.isEmpty())
+    files << QFileInfo(QCoreApplication::applicationDirPath() + u'/' + relativeDir +
+                       QStringLiteral("/klimo-zazaver.html"))
+                 .absoluteFilePath();
   const QString dataDir = QString::fromUtf8(KZ_HELP_DATA_DIR);
   if (!dataDir.isEmpty())
     files << dataDir + QStringLiteral("/klimo-zazaver.html");

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -125,11 +126,16 @@ TEST_F(HTMLHelpTest, TheShippedHelpHasASectionForEveryContextId) {
   EXPECT_EQ(Shown.size(), 9u);
 }
 
+// The installed copy is looked for beside the program's bin folder first, so a package made for
+// /usr finds it whatever prefix the build was configured with.
 TEST(HTMLHelpFiles, AreBesideTheProgramFirstAndThenTheInstalledCopy) {
   const QStringList files = THTMLHelp::DefaultHelpFiles();
-  ASSERT_EQ(files.size(), 2);
+  ASSERT_EQ(files.size(), 3);
   EXPECT_EQ(files[0], QCoreApplication::applicationFilePath() + QStringLiteral(".html"));
-  EXPECT_TRUE(files[1].endsWith(QStringLiteral("/klimo-zazaver/klimo-zazaver.html")));
+  EXPECT_EQ(files[1], QFileInfo(QCoreApplication::applicationDirPath() +
+                                QStringLiteral("/../share/klimo-zazaver/klimo-zazaver.html"))
+                          .absoluteFilePath());
+  EXPECT_TRUE(files[2].endsWith(QStringLiteral("/klimo-zazaver/klimo-zazaver.html")));
 }
 
 } // namespace

@@ -19,7 +19,11 @@ for f in bin/klimo-zazaver bin/klimoctl bin/klimobox-sim \
          share/mime/packages/org.example.KlimoZazaver.xml \
          share/man/man1/klimo-zazaver.1.gz share/man/man1/klimoctl.1.gz \
          share/man/man1/klimobox-sim.1.gz \
-         share/doc/klimo-zazaver/copyright share/doc/klimo-zazaver/changelog.gz; do
+         share/doc/klimo-zazaver/copyright share/doc/klimo-zazaver/changelog.gz \
+         share/icons/hicolor/scalable/apps/org.example.KlimoZazaver.svg \
+         share/icons/hicolor/16x16/apps/org.example.KlimoZazaver.png \
+         share/icons/hicolor/256x256/apps/org.example.KlimoZazaver.png \
+         share/klimo-zazaver/klimo-zazaver.html; do
   [ -e "$prefix/$f" ] || fail "$f wurde nicht installiert"
   echo "  installed: $f"
 done
@@ -39,6 +43,16 @@ assert t.find("m:magic/m:match", ns).get("value") == "KlimoWatch"
 PY
 grep -q '^MimeType=application/x-klimo-zazaver-events;$' \
   "$prefix/share/applications/org.example.KlimoZazaver.desktop" || fail "MimeType fehlt"
+
+echo "- the icons have the sizes their folders name"
+for png in "$prefix"/share/icons/hicolor/*x*/apps/*.png; do
+  size=$(basename "$(dirname "$(dirname "$png")")")
+  actual=$(identify -format '%wx%h' "$png")
+  [ "$actual" = "$size" ] || fail "$png ist $actual groß"
+done
+
+echo "- the installed program finds its installed help"
+grep -q 'id="hilfe-1005"' "$prefix/share/klimo-zazaver/klimo-zazaver.html" || fail "Hilfe ohne Startseite"
 
 echo "- manual pages format without warnings"
 for page in "$prefix"/share/man/man1/*.1.gz; do
