@@ -6,7 +6,10 @@
 #include "app/FileDialog.h"
 #include "app/Logger.h"
 #include "common/TestEventLoop.h"
+#include "device/FakeKlimobox.h"
+#include "device/FakeSerialPlatform.h"
 #include "device/Klimo.h"
+#include "device/SealedSerialPlatform.h"
 #include "device/Serial.h"
 #include "events/EventFile.h"
 #include "klimobox-sim/KlimoboxSimulator.h"
@@ -28,7 +31,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -38,11 +41,13 @@ struct TShownDialog {
   bool PortListEnabled, ConnectEnabled, DisconnectEnabled;
 };
 
+// The window against simulated boxes in a ports directory of the test's own. The machine
+// underneath has a serial device of its own at /dev/ttyS0 (COM49 by the fixed table), as many
+// machines do; the window must neither list nor open it.
 class MainFormTest : public testing::Test {
 protected:
   void SetUp() override {
     ASSERT_TRUE(Dir.isValid());
-    setenv("KLIMO_ZAZAVER_PORTS", Dir.path().toUtf8().constData(), 1);
     SetMessageDialogHandler(
         [this](const QString &text, TMsgDlgType, QMessageBox::StandardButtons buttons) {
           TShownDialog dialog{text, false, false, false};
@@ -60,7 +65,7 @@ protected:
     SetFileDialogHandler(nullptr);
     Simulators.clear();
     SetMessageDialogHandler(nullptr);
-    unsetenv("KLIMO_ZAZAVER_PORTS");
+    EXPECT_TRUE(Platform->ForeignPaths().empty());
   }
 
   TKlimoboxSimulator &StartSimulator(int port, void (*configure)(TSimulatorOptions &) = nullptr) {
@@ -74,12 +79,14 @@ protected:
     simulator->Start();
     return *simulator;
   }
-  TMainForm &CreateForm(std::initializer_list<const char *> args = {}) {
+  TMainForm &CreateForm(std::initializer_list<const char *> args = {},
+                        std::shared_ptr<TSerialPlatform> platform = nullptr) {
     QStringList list;
     for (const char *arg : args)
       list << QString::fromUtf8(arg);
     TCommandLineParameters commandLine(list);
-    Form = std::make_unique<TMainForm>(ParseStartOptions(commandLine));
+    Form = std::make_unique<TMainForm>(ParseStartOptions(commandLine),
+                                       platform ? std::move(platform) : Platform);
     return *Form;
   }
   TDevicePage &Page() { return Form->DevicePage(); }
@@ -97,6 +104,8 @@ protected:
   }
 
   QTemporaryDir Dir;
+  std::shared_ptr<TPortsDirectoryPlatform> Platform = std::make_shared<TPortsDirectoryPlatform>(
+      Dir.path().toStdString(), std::make_shared<TMachineDevicePlatform>("/dev/ttyS0"));
   std::map<int, std::unique_ptr<TKlimoboxSimulator>> Simulators;
   std::unique_ptr<TMainForm> Form;
   QAction *MenuAction(const QString &caption) {
@@ -318,14 +327,87 @@ TEST_F(MainFormTest, TheWindowCannotShrinkBelowItsInitialSizeAndItsPagesGrow) {
   EXPECT_EQ(form.Pages().width(), form.centralWidget()->width() - 10);
 }
 
+// Lets the held reads of the fake go once the disconnect button is disabled: the moment a
+// disconnect has begun and is about to wait for the running poll.
+class TReleaseOnDisconnect : public QObject {
+public:
+  explicit TReleaseOnDisconnect(TFakeSerialPlatform &fake) : FFake(fake) {}
+  bool Released = false;
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override {
+    if (event->type() == QEvent::EnabledChange && !static_cast<QWidget *>(watched)->isEnabled()) {
+      Released = true;
+      FFake.HoldReads(false);
+    }
+    return false;
+  }
+
+private:
+  TFakeSerialPlatform &FFake;
+};
+
 TEST_F(MainFormTest, ClosingWhileAPollRunsNeitherHangsNorLeavesThePortHeld) {
-  StartSimulator(3, [](TSimulatorOptions &o) { o.Baud = 9600; });
-  TMainForm &form = CreateForm({"/connect"});
+  auto fake = std::make_shared<TFakeSerialPlatform>();
+  AnswerAsKlimobox(*fake);
+  fake->SetDefaultDeviceState(dsMissing);
+  fake->SetDeviceState("/dev/ttyUSB2", dsFree); // COM3
+  fake->HoldReadsAfter(12, 2);                  // the first read of the first job's poll
+  TMainForm &form = CreateForm({"/connect"}, fake);
   ASSERT_EQ(form.Acquisition().ConnectionState(), csConnected);
-  ASSERT_TRUE(form.Acquisition().Job().Running());
+  ASSERT_TRUE(fake->WaitForHeldRead()) << "the worker is inside its poll";
+  TReleaseOnDisconnect release(*fake);
+  Page().DisconnectButton->installEventFilter(&release);
+
   form.close();
   Form.reset();
-  EXPECT_EQ(FindFreeComPorts(3, 3).size(), 1U);
+  EXPECT_TRUE(release.Released);
+  EXPECT_EQ(fake->OpenCount(), 0U);
+  const auto calls = fake->Calls();
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.back().Kind, fcClose) << "nothing touches the port after it was closed";
+  for (const TFakeSerialCall &call : calls)
+    EXPECT_EQ(call.Error, 0) << "call " << call.Kind;
+  const auto written = fake->Written();
+  EXPECT_EQ(std::count(written.begin(), written.end(), 13), 2) << "the poll ran to its end";
+  EXPECT_TRUE(Dialogs.empty());
+}
+
+TEST_F(MainFormTest, ChangingTheIntervalWhileConnectedReappliesTheTimer) {
+  StartSimulator(3);
+  TMainForm &form = CreateForm({"/connect"});
+  ASSERT_EQ(form.Acquisition().ConnectionState(), csConnected);
+  EXPECT_EQ(form.Acquisition().PollTimer().interval(), 1000);
+  Page().IntervalCombo->setCurrentIndex(Page().IntervalCombo->findData(15));
+  EXPECT_EQ(form.Acquisition().PollTimer().interval(), 15000);
+  EXPECT_TRUE(form.Acquisition().PollTimer().isActive());
+
+  form.Disconnect();
+  Page().IntervalCombo->setCurrentIndex(Page().IntervalCombo->findData(5));
+  EXPECT_EQ(form.Acquisition().PollTimer().interval(), 15000) << "applied at the next connect";
+  form.Connect();
+  EXPECT_EQ(form.Acquisition().PollTimer().interval(), 5000);
+}
+
+TEST_F(MainFormTest, TheFileMenuHoldsItsCommandsInOrderWithTheirHints) {
+  CreateForm();
+  const QList<QAction *> menus = Form->menuBar()->actions();
+  ASSERT_FALSE(menus.isEmpty());
+  EXPECT_EQ(menus[0]->text(), QStringLiteral("&Datei"));
+  QStringList items;
+  for (QAction *action : menus[0]->menu()->actions())
+    items << (action->isSeparator() ? QStringLiteral("-")
+                                    : action->text() + QLatin1Char('|') + action->statusTip());
+  EXPECT_EQ(items, (QStringList{
+                       "&Neue Ereignisse|Verwirft die aktuellen Ereignisse.",
+                       "Ereignisse ö&ffnen...|Öffnet eine Datei mit Ereignissen.",
+                       "Ereignisse &speichern|Speichert die Ereignisse in eine Datei.",
+                       "Ereignisse speichern &unter...|Speichert die Ereignisse unter neuem Namen.",
+                       "-",
+                       "&Messwerte exportieren...|Exportiert die Messwerte in eine Textdatei.",
+                       "-",
+                       "&Beenden|Beendet Klimo Zazaver.",
+                   }));
 }
 
 TEST_F(MainFormTest, FileMenuEnablesSaveWhenModifiedAndExportWithTheFirstMeasurement) {
@@ -410,6 +492,30 @@ TEST_F(MainFormTest, ANonSwitchArgumentIsOpenedAsEventFileBeforeConnecting) {
   ASSERT_TRUE(WaitForStoredCount(1));
   EXPECT_TRUE(LogLines().last().endsWith(QStringLiteral("Das Ereignis \"Warm\" wurde ausgelöst.")));
   EXPECT_EQ(form.Document().Events()[0].FireCount(), 1);
+}
+
+TEST_F(MainFormTest, ADroppedUrlThatIsNoLocalFileIsIgnored) {
+  TMainForm &form = CreateForm();
+  const QString rules = RuleFile(QStringLiteral("Regeln"), 20);
+  const auto drop = [&](const QList<QUrl> &urls) {
+    QMimeData data;
+    data.setUrls(urls);
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&form, &enter);
+    QDropEvent dropEvent(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&form, &dropEvent);
+    return enter.isAccepted();
+  };
+
+  EXPECT_FALSE(drop({QUrl(QStringLiteral("https://example.invalid/regeln.kme"))}));
+  EXPECT_TRUE(Dialogs.empty());
+  EXPECT_EQ(form.windowTitle(), QStringLiteral("Klimo Zazaver - Unbekannt.kme"));
+
+  EXPECT_TRUE(drop(
+      {QUrl(QStringLiteral("https://example.invalid/regeln.kme")), QUrl::fromLocalFile(rules)}));
+  EXPECT_TRUE(Dialogs.empty());
+  EXPECT_EQ(form.windowTitle(), QStringLiteral("Klimo Zazaver - Regeln.kme"))
+      << "the first dropped file is the first local one";
 }
 
 TEST_F(MainFormTest, ADashArgumentIsAnEventFileThatCannotBeOpened) {

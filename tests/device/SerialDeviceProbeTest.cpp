@@ -13,8 +13,8 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <iterator>
 #include <fstream>
+#include <iterator>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -58,8 +58,8 @@ protected:
 
   // The sysfs entry of the device: its class and, when given, its UART type.
   void Describe(const char *subsystem, const char *type = nullptr) {
-    const std::string entry = Paths.SysDevChar + "/" + std::to_string(major(Status.st_rdev)) +
-                              ":" + std::to_string(minor(Status.st_rdev));
+    const std::string entry = Paths.SysDevChar + "/" + std::to_string(major(Status.st_rdev)) + ":" +
+                              std::to_string(minor(Status.st_rdev));
     ASSERT_EQ(::mkdir(entry.c_str(), 0755), 0);
     ASSERT_EQ(::symlink((std::string("../../../class/") + subsystem).c_str(),
                         (entry + "/subsystem").c_str()),
@@ -112,8 +112,7 @@ TEST_F(SerialDeviceProbeTest, WithoutSysfsTheNodeDecides) {
   EXPECT_EQ(TPosixSerialPlatform(Paths).ProbeDevice(Dir.filePath("nothing").toStdString()),
             dsMissing);
   WriteFile(Dir.filePath("plain").toStdString(), "x");
-  EXPECT_EQ(TPosixSerialPlatform(Paths).ProbeDevice(Dir.filePath("plain").toStdString()),
-            dsMissing)
+  EXPECT_EQ(TPosixSerialPlatform(Paths).ProbeDevice(Dir.filePath("plain").toStdString()), dsMissing)
       << "a plain file is no device";
 }
 
