@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -516,6 +517,28 @@ TEST_F(MainFormTest, ADroppedUrlThatIsNoLocalFileIsIgnored) {
   EXPECT_TRUE(Dialogs.empty());
   EXPECT_EQ(form.windowTitle(), QStringLiteral("Klimo Zazaver - Regeln.kme"))
       << "the first dropped file is the first local one";
+}
+
+TEST_F(MainFormTest, TheExportDialogRefusesAFolderThatDoesNotExist) {
+  const TEventFileDialog exportDialog{
+      TEventFileDialog::fdSave, QStringLiteral("Messwerte exportieren"), QStringLiteral("txt"),
+      QStringLiteral("Textdatei (*.txt);;Alle Dateien (*)"), QStringLiteral("Messwerte.txt")};
+  const std::unique_ptr<QFileDialog> dialog = CreateFileDialog(nullptr, exportDialog);
+  dialog->setOption(QFileDialog::DontUseNativeDialog);
+  dialog->setDirectory(Dir.path());
+  dialog->selectFile(QStringLiteral("fehlt/Messwerte.txt"));
+  ASSERT_EQ(dialog->selectedFiles(),
+            QStringList{Dir.filePath(QStringLiteral("fehlt/Messwerte.txt"))});
+  static_cast<QDialog *>(dialog.get())->accept(); // as the dialog's own button does
+  EXPECT_NE(dialog->result(), QDialog::Accepted);
+  ASSERT_EQ(Dialogs.size(), 1U);
+  EXPECT_EQ(Dialogs[0].Text, QStringLiteral("Der Ordner %1 ist nicht vorhanden.")
+                                 .arg(Dir.filePath(QStringLiteral("fehlt"))));
+
+  dialog->selectFile(QStringLiteral("Messwerte.txt"));
+  static_cast<QDialog *>(dialog.get())->accept(); // as the dialog's own button does
+  EXPECT_EQ(dialog->result(), QDialog::Accepted);
+  EXPECT_EQ(Dialogs.size(), 1U);
 }
 
 TEST_F(MainFormTest, ADashArgumentIsAnEventFileThatCannotBeOpened) {
