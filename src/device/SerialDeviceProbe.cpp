@@ -126,9 +126,13 @@ std::optional<pid_t> LiveUucpLockOwner(const std::string &lockFile) {
 }
 
 bool UucpLocked(const std::string &lockDirectory, const std::string &canonicalPath, dev_t device) {
-  for (const std::string &name : UucpLockNames(canonicalPath, device))
-    if (LiveUucpLockOwner(lockDirectory + "/" + name))
+  for (const std::string &name : UucpLockNames(canonicalPath, device)) {
+    std::string lockFile = lockDirectory;
+    lockFile += '/';
+    lockFile += name;
+    if (LiveUucpLockOwner(lockFile))
       return true;
+  }
   return false;
 }
 

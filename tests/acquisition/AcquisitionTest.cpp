@@ -383,9 +383,11 @@ TEST_F(AcquisitionFakeTest, DisconnectInsideAPollWaitsForItDropsItsResultAndThen
       std::make_pair(LogColorInfo, QStringLiteral("Die Verbindung zum Klimobox wurde getrennt.")));
   // The poll ran to its end before the port was closed, and nothing touched the port after.
   EXPECT_EQ(Count(13), 2U) << "both polls finished";
-  const auto calls = Fake->Calls();
+  // (The free-port monitor may look at the ports meanwhile: it never touches a handle.)
+  std::vector<TFakeSerialCall> calls = Fake->Calls();
+  std::erase_if(calls, [](const TFakeSerialCall &call) { return call.Kind == fcProbeDevice; });
   ASSERT_FALSE(calls.empty());
-  EXPECT_EQ(calls.back().Kind, fcClose);
+  EXPECT_EQ(calls.back().Kind, fcClose) << "nothing touches the port after it was closed";
   for (const TFakeSerialCall &call : calls)
     EXPECT_EQ(call.Error, 0) << "call " << call.Kind;
   QCoreApplication::processEvents();

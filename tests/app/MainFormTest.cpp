@@ -364,7 +364,9 @@ TEST_F(MainFormTest, ClosingWhileAPollRunsNeitherHangsNorLeavesThePortHeld) {
   Form.reset();
   EXPECT_TRUE(release.Released);
   EXPECT_EQ(fake->OpenCount(), 0U);
-  const auto calls = fake->Calls();
+  // (The free-port monitor may look at the ports meanwhile: it never touches a handle.)
+  std::vector<TFakeSerialCall> calls = fake->Calls();
+  std::erase_if(calls, [](const TFakeSerialCall &call) { return call.Kind == fcProbeDevice; });
   ASSERT_FALSE(calls.empty());
   EXPECT_EQ(calls.back().Kind, fcClose) << "nothing touches the port after it was closed";
   for (const TFakeSerialCall &call : calls)
