@@ -376,6 +376,33 @@ TEST_F(MainFormTest, ClosingWhileAPollRunsNeitherHangsNorLeavesThePortHeld) {
   EXPECT_TRUE(Dialogs.empty());
 }
 
+TEST_F(MainFormTest, AFailedDisconnectLeavesTheWindowConnectedWithTrennenEnabled) {
+  auto fake = std::make_shared<TFakeSerialPlatform>();
+  AnswerAsKlimobox(*fake);
+  fake->SetDefaultDeviceState(dsMissing);
+  fake->SetDeviceState("/dev/ttyUSB2", dsFree); // COM3
+  TMainForm &form = CreateForm({"/connect"}, fake);
+  ASSERT_EQ(form.Acquisition().ConnectionState(), csConnected);
+  ASSERT_TRUE(WaitForStoredCount(1));
+  fake->FailNext(fcClose, EIO);
+
+  QTest::mouseClick(Page().DisconnectButton, Qt::LeftButton);
+  ASSERT_EQ(Dialogs.size(), 1U);
+  EXPECT_EQ(Dialogs[0].Text,
+            QStringLiteral("Die Verbindung zum Klimobox konnte nicht getrennt werden."));
+  EXPECT_FALSE(Dialogs[0].DisconnectEnabled) << "disabled while disconnecting";
+  EXPECT_EQ(form.Acquisition().ConnectionState(), csConnected);
+  EXPECT_TRUE(form.Acquisition().PollTimer().isActive());
+  EXPECT_TRUE(Page().DisconnectButton->isEnabled());
+  EXPECT_FALSE(Page().ConnectButton->isEnabled());
+  EXPECT_FALSE(Page().PortCombo->isEnabled());
+
+  QTest::mouseClick(Page().DisconnectButton, Qt::LeftButton);
+  EXPECT_EQ(Dialogs.size(), 1U);
+  EXPECT_EQ(form.Acquisition().ConnectionState(), csDisconnected);
+  EXPECT_TRUE(Page().ConnectButton->isEnabled());
+}
+
 TEST_F(MainFormTest, ChangingTheIntervalWhileConnectedReappliesTheTimer) {
   StartSimulator(3);
   TMainForm &form = CreateForm({"/connect"});
