@@ -34,6 +34,10 @@ protected:
     ASSERT_TRUE(Dir.isValid());
     Options.Port = 11;
     Options.PortsDir = Dir.path().toStdString();
+    // Until a simulator takes its place, an entry that leads nowhere: the port is not there, and
+    // its name never falls back to a device of the machine's own (/dev/ttyUSB10 by the table).
+    ASSERT_TRUE(
+        QFile::link(QStringLiteral("/nonexistent/tty"), Dir.filePath(QStringLiteral("COM11"))));
   }
 
   TKlimoboxSimulator &StartSimulator() {
@@ -128,10 +132,6 @@ TEST_F(KlimoctlDeviceTest, WrongHandshakeCannotBeConnected) {
 }
 
 TEST_F(KlimoctlDeviceTest, MissingPortCannotBeOpened) {
-  // An entry that leads nowhere: the port is not there, and the name does not fall back to a
-  // device of the machine's own (/dev/ttyUSB10 by the fixed table).
-  ASSERT_TRUE(
-      QFile::link(QStringLiteral("/nonexistent/tty"), Dir.filePath(QStringLiteral("COM11"))));
   const TRun run = Klimoctl({"output", "on", "--port", "11"});
   EXPECT_EQ(run.ExitCode, 2);
   EXPECT_EQ(run.Err, QStringLiteral("Die Schnittstelle konnte nicht geöffnet werden.\n"));
