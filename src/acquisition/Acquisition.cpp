@@ -6,9 +6,36 @@
 #include "device/Serial.h"
 #include "support/Format.h"
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 const char PollFailedText[] = "Bei der Kommunikation mit dem Klimobox ist ein Fehler aufgetreten!";
+
+QString SystemReason(int error) {
+  return QStringLiteral("%1 (Systemfehler %2)")
+      .arg(QString::fromLocal8Bit(std::strerror(error)))
+      .arg(error);
+}
 } // namespace
+
+QString PortOpenFailureText(int port, int systemError) {
+  QString text =
+      QStringLiteral("Die Schnittstelle %1 konnte nicht geöffnet werden").arg(ComPortName(port));
+  if (systemError != 0)
+    text += QStringLiteral(": ") + SystemReason(systemError);
+  return text + QLatin1Char('.');
+}
+
+QString SerialAccessDeniedText() {
+  QString user = qEnvironmentVariable("USER");
+  if (user.isEmpty())
+    user = QStringLiteral("$USER");
+  return QStringLiteral("Ihr Benutzerkonto darf die seriellen Schnittstellen nicht benutzen. Dazu "
+                        "muss es Mitglied der Gruppe dialout sein: sudo usermod -aG dialout %1, "
+                        "danach ab- und wieder anmelden.")
+      .arg(user);
+}
 
 TAcquisition::TAcquisition(TAcquisitionView &view, QObject *parent)
     : TAcquisition(view, nullptr, parent) {}
@@ -62,7 +89,14 @@ void TAcquisition::Connect(int port) {
     FKlimo->SetPort(port);
     FKlimo->Connect();
     FConnectionState = csConnected;
-  } catch (const ECouldNotOpenPort &) {
+  } catch (const ECouldNotOpenPort &error) {
+    // The box keeps its fixed text; the log keeps the system's reason, and a missing right to
+    // the serial devices is explained once.
+    FView.Log(LogColorError, PortOpenFailureText(port, error.SystemError()));
+    if (error.SystemError() == EACCES && !FAccessHintShown) {
+      FAccessHintShown = true;
+      FView.Log(LogColorError, SerialAccessDeniedText());
+    }
     if (FFreePorts->Refresh())
       FView.FillPortCombo();
     FView.ShowError(QStringLiteral("Die angegebene Schnittstelle konnte nicht geöffnet werden."));
@@ -106,7 +140,10 @@ void TAcquisition::Disconnect() {
   WaitForPoll();
 
   try {
-    FKlimo->Disconnect();
+    // A close that failed before has released the port all the same: the driver is no longer
+    // connected, and this second attempt has nothing left to close.
+    if (FKlimo->Connected())
+      FKlimo->Disconnect();
     FConnectionState = csDisconnected;
   } catch (const std::exception &) {
     FView.ShowError(QStringLiteral("Die Verbindung zum Klimobox konnte nicht getrennt werden."));

@@ -33,6 +33,11 @@ struct TStatusTexts {
   QString Connected, Battery, Charging;
 };
 
+// The log line of a port that would not open, with the system's reason when there is one.
+QString PortOpenFailureText(int port, int systemError);
+// Logged once when the system refuses a port for want of rights.
+QString SerialAccessDeniedText();
+
 // Both from the driver as it is now; only while no poll job uses it.
 TLatestValueTexts LatestValueTextsFromDriver(const TKlimo &klimo);
 TStatusTexts StatusTextsFromDriver(const TKlimo &klimo);
@@ -125,6 +130,7 @@ private:
   std::shared_ptr<TSerialPlatform> FPlatform;
   TConnectionState FConnectionState = csDisconnected;
   bool FFirstPollAfterConnect = false;
+  bool FAccessHintShown = false;
   TMeasurements FMeasurements;
   TLatestValueTexts FValueTexts;
   TStatusTexts FStatusTexts;

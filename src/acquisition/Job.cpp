@@ -2,13 +2,17 @@
 
 #include "support/MessageWindow.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <future>
 #include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
 
-// Nice values for the runtime's seven priority levels.
+// Nice steps of the runtime's seven priority levels, relative to the nice value the process was
+// started with: a program started under "nice" keeps its worker one step above its own main
+// thread, not above everyone else.
 int NiceOfPriority(QThread::Priority priority) {
   switch (priority) {
   case QThread::IdlePriority: return 19;
@@ -33,6 +37,11 @@ TJob::TJob()
     Execute();
   });
   FThreadId = started.get();
+  // The worker starts with the nice value of the thread that created it (Linux keeps one per
+  // thread); -1 is a valid value, so errno tells a failure.
+  errno = 0;
+  const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(FThreadId));
+  FBaseNice = errno == 0 ? nice : 0;
 }
 
 TJob::~TJob() {
@@ -45,7 +54,8 @@ TJob::~TJob() {
 
 void TJob::SetPriority(QThread::Priority priority) {
   // On Linux a thread id names one thread for setpriority.
-  setpriority(PRIO_PROCESS, static_cast<id_t>(FThreadId), NiceOfPriority(priority));
+  const int nice = std::clamp(FBaseNice + NiceOfPriority(priority), -20, 19);
+  setpriority(PRIO_PROCESS, static_cast<id_t>(FThreadId), nice);
 }
 
 void TJob::Start() {

@@ -38,8 +38,8 @@ public:
   TJob(const TJob &) = delete;
   TJob &operator=(const TJob &) = delete;
 
-  // Best effort: the worker's nice value follows the priority; a refusal (raising it needs
-  // privileges) leaves it as it is.
+  // Best effort: the worker's nice value follows the priority, counted from the nice value the
+  // worker started with; a refusal (raising it needs privileges) leaves it as it is.
   void SetPriority(QThread::Priority priority);
 
   void Start();
@@ -70,8 +70,9 @@ private:
   std::atomic<bool> FTerminating = false;
   // The number the worker runs its current job under; written by Start before the start signal.
   std::atomic<int> FThreadJobNumber = 0;
-  // The worker's thread id, for the priority.
+  // The worker's thread id and its nice value at start, for the priority.
   int FThreadId = 0;
+  int FBaseNice = 0;
 
   // The finished signal carries the number of the job that finished, so that WaitFor can tell
   // the job it waits for from one that finished before.

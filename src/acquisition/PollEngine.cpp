@@ -10,8 +10,9 @@ bool TPollEngine::PollDevice() {
 }
 
 bool TPollEngine::ReadAllValues() {
-  // Whatever goes wrong (no reply, invalid sensor data, a port error) only fails this attempt;
-  // the caller decides on re-synchronising.
+  // Whatever goes wrong with the box or the port (no reply, invalid sensor data, a port error)
+  // only fails this attempt; the caller decides on re-synchronising. A fault of the program
+  // itself is no failed poll and goes on up.
   try {
     FKlimo.SetPhase(kpStart);
     FKlimo.SendPhase();
@@ -27,7 +28,7 @@ bool TPollEngine::ReadAllValues() {
     FKlimo.SetPhase(kpDone);
     FKlimo.SendPhase();
     return true;
-  } catch (...) {
+  } catch (const EKlimoZazaver &) {
     return false;
   }
 }
@@ -36,7 +37,7 @@ bool TPollEngine::TryHandshake() {
   try {
     FKlimo.Handshake();
     return true;
-  } catch (...) {
+  } catch (const EKlimoZazaver &) {
     return false;
   }
 }

@@ -540,16 +540,26 @@ void TMainForm::closeEvent(QCloseEvent *event) {
   emit Closed();
 }
 
+namespace {
+// The first dropped URL that names a local file; a web address or the like is no file to open.
+std::optional<QString> FirstDroppedFile(const QMimeData *data) {
+  for (const QUrl &url : data->urls())
+    if (url.isLocalFile())
+      return url.toLocalFile();
+  return std::nullopt;
+}
+} // namespace
+
 void TMainForm::dragEnterEvent(QDragEnterEvent *event) {
-  if (event->mimeData()->hasUrls())
+  if (FirstDroppedFile(event->mimeData()))
     event->acceptProposedAction();
 }
 
 void TMainForm::dropEvent(QDropEvent *event) {
   // Only the first dropped file is opened; the others are ignored.
-  const QList<QUrl> urls = event->mimeData()->urls();
-  if (urls.isEmpty())
+  const std::optional<QString> fileName = FirstDroppedFile(event->mimeData());
+  if (!fileName)
     return;
   event->acceptProposedAction();
-  OpenEventFile(urls.constFirst().toLocalFile());
+  OpenEventFile(*fileName);
 }

@@ -31,8 +31,10 @@ int main(int argc, char **argv) {
     return 1;
   }
   TApplication app(argc, argv);
+  // The name alone: a display name set as well would be appended to every window title by the
+  // window system integration ("Klimo Zazaver - Unbekannt.kme — Klimo Zazaver"). Without one,
+  // the display name is this name, and the titles stay as the window sets them.
   TApplication::setApplicationName(QStringLiteral("Klimo Zazaver"));
-  TApplication::setApplicationDisplayName(QStringLiteral("Klimo Zazaver"));
   TApplication::setWindowIcon(AppIcon(QStringLiteral("MAINICON")));
   // The window decides when it is shown; hiding it must not end the program, closing it does.
   TApplication::setQuitOnLastWindowClosed(false);

@@ -66,6 +66,16 @@ TSerialLineSettings TFakeSerialPlatform::DeviceSettings() const {
   return FSettings;
 }
 
+void TFakeSerialPlatform::SetDeviceState(const std::string &devicePath, TSerialDeviceState state) {
+  std::lock_guard lock(FMutex);
+  FDeviceStates[devicePath] = state;
+}
+
+void TFakeSerialPlatform::SetDefaultDeviceState(TSerialDeviceState state) {
+  std::lock_guard lock(FMutex);
+  FDefaultDeviceState = state;
+}
+
 void TFakeSerialPlatform::SetError(TFakeSerialCallKind kind, int error) {
   std::lock_guard lock(FMutex);
   if (error == 0)
@@ -95,6 +105,14 @@ void TFakeSerialPlatform::HoldReads(bool hold) {
     FHoldReads = hold;
   }
   FReadsChanged.notify_all();
+}
+
+void TFakeSerialPlatform::HoldReadsAfter(std::uint8_t command, int count) {
+  std::lock_guard lock(FMutex);
+  if (count <= 0)
+    FHoldReads = true;
+  else
+    FHoldAfter = std::make_pair(command, count);
 }
 
 bool TFakeSerialPlatform::WaitForHeldRead(std::chrono::milliseconds limit) {
@@ -188,13 +206,29 @@ TFakeReply TFakeSerialPlatform::ReplyLocked(std::uint8_t command) {
   return NoReply;
 }
 
+TSerialDeviceState TFakeSerialPlatform::ProbeDevice(const std::string &devicePath) {
+  std::lock_guard lock(FMutex);
+  TFakeSerialCall call;
+  call.Kind = fcProbeDevice;
+  call.Path = devicePath;
+  const auto found = FDeviceStates.find(devicePath);
+  call.State = found != FDeviceStates.end() ? found->second : FDefaultDeviceState;
+  FCalls.push_back(call);
+  return call.State;
+}
+
 TSerialOpenResult TFakeSerialPlatform::Open(const std::string &devicePath) {
   std::lock_guard lock(FMutex);
   TFakeSerialCall call;
   call.Kind = fcOpen;
   call.Path = devicePath;
   call.Error = TakeErrorLocked(fcOpen);
-  if (call.Error == 0 && FRefusedPaths.count(devicePath) != 0)
+  const auto state = FDeviceStates.find(devicePath);
+  const TSerialDeviceState deviceState =
+      state != FDeviceStates.end() ? state->second : FDefaultDeviceState;
+  if (call.Error == 0 && deviceState == dsMissing)
+    call.Error = ENOENT;
+  if (call.Error == 0 && (deviceState == dsTaken || FRefusedPaths.count(devicePath) != 0))
     call.Error = EBUSY;
   if (call.Error == 0) {
     call.Handle = FNextHandle++;
@@ -214,8 +248,8 @@ int TFakeSerialPlatform::Close(THandle handle) {
     call.Kind = fcClose;
     call.Handle = handle;
     call.Error = error = CheckHandleLocked(fcClose, handle);
-    if (error == 0)
-      FOpen.erase(handle);
+    // Released whatever is reported, as close() does on Linux.
+    FOpen.erase(handle);
     FCalls.push_back(call);
   }
   FReadsChanged.notify_all();
@@ -326,6 +360,10 @@ TSerialIoResult TFakeSerialPlatform::Write(THandle handle, const void *buffer, s
     result.Count = FShortWrite ? std::min(*FShortWrite, count) : count;
     for (std::size_t i = 0; i < result.Count; ++i) {
       FWritten.push_back(bytes[i]);
+      if (FHoldAfter && FHoldAfter->first == bytes[i] && --FHoldAfter->second == 0) {
+        FHoldAfter.reset();
+        FHoldReads = true;
+      }
       if (const TFakeReply reply = ReplyLocked(bytes[i]))
         FInput.push_back(*reply);
     }

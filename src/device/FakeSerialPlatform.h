@@ -12,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The platform calls a TFakeSerialPlatform records.
@@ -25,20 +26,22 @@ enum TFakeSerialCallKind : std::uint8_t {
   fcPurgeInput,
   fcRead,
   fcWrite,
+  fcProbeDevice,
 };
 
 // One recorded platform call with its arguments and what the fake answered.
 struct TFakeSerialCall {
   TFakeSerialCallKind Kind = fcOpen;
   TSerialPlatform::THandle Handle = TSerialPlatform::InvalidHandle; // the handle opened, for fcOpen
-  std::string Path;                                                 // fcOpen
+  std::string Path;                                                 // fcOpen, fcProbeDevice
   TSerialLineSettings Settings;                                     // fcSetLineSettings
   int TimeoutMs = 0;                                                // fcSetReadTimeout
   TSerialModemLine Line = mlRTS;                                    // fcSetModemLine
   bool On = false;                                                  // fcSetModemLine
-  std::size_t Count = 0;           // fcRead: bytes asked for; fcWrite: bytes reported written
-  std::vector<std::uint8_t> Bytes; // fcRead: bytes returned; fcWrite: bytes given
-  int Error = 0;                   // the errno value answered, 0 for success
+  std::size_t Count = 0;                // fcRead: bytes asked for; fcWrite: bytes reported written
+  std::vector<std::uint8_t> Bytes;      // fcRead: bytes returned; fcWrite: bytes given
+  int Error = 0;                        // the errno value answered, 0 for success
+  TSerialDeviceState State = dsMissing; // fcProbeDevice: what the probe answered
 };
 
 // A reply byte to a command, or no reply at all (the read times out).
@@ -72,9 +75,16 @@ public:
   void SetDeviceSettings(const TSerialLineSettings &settings);
   TSerialLineSettings DeviceSettings() const;
 
+  // --- devices ---
+  // What a probe of a device path finds (dsFree for paths not named here, unless changed with
+  // SetDefaultDeviceState). A missing device does not open (ENOENT), a taken one neither (EBUSY).
+  void SetDeviceState(const std::string &devicePath, TSerialDeviceState state);
+  void SetDefaultDeviceState(TSerialDeviceState state);
+
   // --- failures ---
   // Every call of that kind fails with the errno value until it is set back to 0. For fcOpen
-  // this refuses every open; ENOTTY for fcSetModemLine is a device without modem lines.
+  // this refuses every open; ENOTTY for fcSetModemLine is a device without modem lines. A failed
+  // fcClose still releases the handle, as close() does on Linux.
   void SetError(TFakeSerialCallKind kind, int error);
   // Only the next call of that kind fails.
   void FailNext(TFakeSerialCallKind kind, int error);
@@ -86,6 +96,9 @@ public:
   // While held, reads block until released (or the handle is closed): lets a test catch a
   // worker inside a read. WaitForHeldRead returns true once a read is blocked.
   void HoldReads(bool hold);
+  // Starts holding reads once the command byte has been written this many more times: catches
+  // the worker inside a given poll (command 12 begins each poll).
+  void HoldReadsAfter(std::uint8_t command, int count);
   bool WaitForHeldRead(std::chrono::milliseconds limit = std::chrono::seconds(10));
 
   // --- inspection ---
@@ -104,6 +117,7 @@ public:
   int ReadTimeout(THandle handle) const;
 
   // --- TSerialPlatform ---
+  TSerialDeviceState ProbeDevice(const std::string &devicePath) override;
   TSerialOpenResult Open(const std::string &devicePath) override;
   int Close(THandle handle) override;
   int GetLineSettings(THandle handle, TSerialLineSettings &settings) override;
@@ -135,6 +149,9 @@ private:
   std::set<std::string> FRefusedPaths;
   std::optional<std::size_t> FShortWrite;
   bool FHoldReads = false;
+  std::optional<std::pair<std::uint8_t, int>> FHoldAfter;
+  std::map<std::string, TSerialDeviceState> FDeviceStates;
+  TSerialDeviceState FDefaultDeviceState = dsFree;
   int FHeldReads = 0;
   std::map<THandle, int> FOpen; // handle -> read time-out (-1: none set)
   THandle FNextHandle = 100;

@@ -1,5 +1,7 @@
 #include "device/FreeComPortsZazaverThread.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -9,9 +11,9 @@ namespace {
 
 const std::chrono::milliseconds ScanInterval(500);
 
-// Best effort, as thread priorities are on Linux: a nice value for the calling thread. Raising
-// the priority needs a privilege the program usually lacks; then the thread runs at normal
-// priority, which is all the scan needs.
+// Best effort, as thread priorities are on Linux: a nice value for the calling thread, counted
+// from the one it inherited. Raising the priority needs a privilege the program usually lacks;
+// then the thread runs at normal priority, which is all the scan needs.
 void SetCurrentThreadPriority(QThread::Priority priority) {
   int nice = 0;
   switch (priority) {
@@ -24,7 +26,11 @@ void SetCurrentThreadPriority(QThread::Priority priority) {
   case QThread::NormalPriority:
   case QThread::InheritPriority: return;
   }
-  ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), nice);
+  errno = 0;
+  const int inherited = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+  if (errno != 0)
+    return;
+  ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), std::clamp(inherited + nice, -20, 19));
 }
 
 } // namespace

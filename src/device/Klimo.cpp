@@ -42,6 +42,10 @@ void Delay(unsigned ms) {
   while (Clock::now() <= target);
 }
 
+ECouldNotOpenPort::ECouldNotOpenPort(int systemError)
+    : EKlimo(QString::fromUtf8("Die Schnittstelle konnte nicht geöffnet werden.")),
+      FSystemError(systemError) {}
+
 TKlimo::TKlimo() : FPort(std::make_unique<TComPort>()) {}
 
 TKlimo::TKlimo(std::shared_ptr<TSerialPlatform> platform)
@@ -80,7 +84,14 @@ void TKlimo::Connect() {
     FPort->SetByteSize(8);
     FPort->SetStopBits(sbOne);
     FPort->SetTimeout(ReplyTimeoutMs);
-  } catch (...) {
+  } catch (const ECouldNotOpenComPort &error) {
+    throw ECouldNotOpenPort(error.SystemError());
+  } catch (const EOSError &error) {
+    CloseAfterFailure();
+    throw ECouldNotOpenPort(error.ErrorCode());
+  } catch (const EKlimoZazaver &) {
+    // Only the port's own failures become "could not open"; anything else is a fault of ours
+    // and must not hide behind that message.
     CloseAfterFailure();
     throw ECouldNotOpenPort();
   }

@@ -3,11 +3,14 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 #include <utility>
@@ -34,11 +37,18 @@ bool SpeedOf(std::uint32_t baudRate, speed_t &speed) {
   return false;
 }
 
+// 0 for a speed outside the table (B0, or a custom rate another program left): writing the
+// settings back with 0 keeps that speed as it is.
 std::uint32_t BaudRateOf(speed_t speed) {
   for (const auto &[rate, code] : BaudRates)
     if (code == speed)
       return rate;
   return 0;
+}
+
+std::string CanonicalPath(const std::string &path) {
+  char resolved[PATH_MAX];
+  return ::realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
 }
 
 // A serial driver that has a device node but no hardware behind it (a legacy ttyS slot without a
@@ -89,17 +99,45 @@ int TakeExclusively(int fd) {
 
 } // namespace
 
+TPosixSerialPlatform::TPosixSerialPlatform(TSerialSystemPaths paths, bool lockPseudoTerminals)
+    : FPaths(std::move(paths)), FLockPseudoTerminals(lockPseudoTerminals) {}
+
+TSerialDeviceState TPosixSerialPlatform::ProbeDevice(const std::string &devicePath) {
+  // stat follows a ports directory's symlink: the entry is there when its target is.
+  struct stat status {};
+  if (::stat(devicePath.c_str(), &status) != 0 || !S_ISCHR(status.st_mode))
+    return dsMissing;
+  if (!IsPseudoTerminal(status.st_rdev) && !TtyHasHardware(FPaths.SysDevChar, status.st_rdev))
+    return dsMissing;
+  if (FileIsLocked(FPaths.ProcLocks, status.st_dev, status.st_ino) ||
+      UucpLocked(FPaths.LockDirectory, CanonicalPath(devicePath), status.st_rdev))
+    return dsTaken;
+  return dsFree;
+}
+
 TSerialOpenResult TPosixSerialPlatform::Open(const std::string &devicePath) {
+  // A live lock file keeps us out before open() would touch the modem lines of a port in use.
+  struct stat status {};
+  const std::string canonical = CanonicalPath(devicePath);
+  if (::stat(devicePath.c_str(), &status) == 0 && S_ISCHR(status.st_mode) &&
+      UucpLocked(FPaths.LockDirectory, canonical, status.st_rdev))
+    return {InvalidHandle, EBUSY};
   const int fd = ::open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0)
     return {InvalidHandle, errno};
-  const int error = TakeExclusively(fd);
+  int error = TakeExclusively(fd);
+  TUucpLock lockFile;
+  if (error == 0 && ::fstat(fd, &status) == 0 &&
+      (FLockPseudoTerminals || !IsPseudoTerminal(status.st_rdev)))
+    error = lockFile.Acquire(FPaths.LockDirectory,
+                             UucpLockNames(CanonicalPath(devicePath), status.st_rdev).front());
   if (error != 0) {
+    ::ioctl(fd, TIOCNXCL);
     ::close(fd);
     return {InvalidHandle, error};
   }
   std::lock_guard lock(FMutex);
-  FReadTimeouts[fd] = 0;
+  FHandles[fd] = THandleState{0, std::move(lockFile)};
   return {fd, 0};
 }
 
@@ -107,12 +145,12 @@ int TPosixSerialPlatform::Close(THandle handle) {
   // A pseudo-terminal keeps its exclusive flag after the last close for as long as its master
   // lives; left set, it would lock every later open by a normal user out.
   ::ioctl(handle, TIOCNXCL);
-  // Linux releases the descriptor even when close() is interrupted, so EINTR is no failure.
-  if (::close(handle) != 0 && errno != EINTR)
-    return errno;
+  // Linux releases the descriptor whatever close() reports, so the handle is gone either way;
+  // EINTR is not even a failure.
+  const int error = ::close(handle) != 0 && errno != EINTR ? errno : 0;
   std::lock_guard lock(FMutex);
-  FReadTimeouts.erase(handle);
-  return 0;
+  FHandles.erase(handle);
+  return error;
 }
 
 int TPosixSerialPlatform::GetLineSettings(THandle handle, TSerialLineSettings &settings) {
@@ -120,7 +158,7 @@ int TPosixSerialPlatform::GetLineSettings(THandle handle, TSerialLineSettings &s
   if (::tcgetattr(handle, &tio) != 0)
     return errno;
   TSerialLineSettings result;
-  result.BaudRate = BaudRateOf(::cfgetospeed(&tio));
+  result.BaudRate = BaudRateOf(::cfgetospeed(&tio)); // 0: none of ours, kept on write-back
   switch (tio.c_cflag & CSIZE) {
   case CS5: result.ByteSize = 5; break;
   case CS6: result.ByteSize = 6; break;
@@ -160,10 +198,15 @@ int TPosixSerialPlatform::SetLineSettings(THandle handle, const TSerialLineSetti
   termios tio{};
   if (::tcgetattr(handle, &tio) != 0)
     return errno;
-  speed_t speed = B0;
-  if ((settings.Flags & SerialFlags::Binary) == 0 || !SpeedOf(settings.BaudRate, speed) ||
-      DtrControl(settings.Flags) > 1 || RtsControl(settings.Flags) > 2)
+  // The rate that reads back as the current one (0 for a speed outside the table) leaves the
+  // speed as it is, so that writing back what was read never fails.
+  speed_t speed = ::cfgetospeed(&tio);
+  const bool keepSpeed = settings.BaudRate == BaudRateOf(speed);
+  if ((settings.Flags & SerialFlags::Binary) == 0 ||
+      (!keepSpeed && !SpeedOf(settings.BaudRate, speed)) || DtrControl(settings.Flags) > 1 ||
+      RtsControl(settings.Flags) > 2)
     return EINVAL;
+
   ::cfmakeraw(&tio);
   tio.c_cflag |= CLOCAL | CREAD;
   tio.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
@@ -196,7 +239,8 @@ int TPosixSerialPlatform::SetLineSettings(THandle handle, const TSerialLineSetti
     tio.c_iflag |= IXON;
   if ((settings.Flags & SerialFlags::InX) != 0)
     tio.c_iflag |= IXOFF;
-  if (::cfsetispeed(&tio, speed) != 0 || ::cfsetospeed(&tio, speed) != 0)
+  // A kept speed stays in the flags untouched (cfsetospeed refuses B0's and custom rates' codes).
+  if (!keepSpeed && (::cfsetispeed(&tio, speed) != 0 || ::cfsetospeed(&tio, speed) != 0))
     return EINVAL;
   if (::tcsetattr(handle, TCSANOW, &tio) != 0)
     return errno;
@@ -217,14 +261,14 @@ int TPosixSerialPlatform::SetReadTimeout(THandle handle, int milliseconds) {
   if (::fcntl(handle, F_GETFD) < 0)
     return errno;
   std::lock_guard lock(FMutex);
-  FReadTimeouts[handle] = milliseconds;
+  FHandles[handle].ReadTimeout = milliseconds;
   return 0;
 }
 
 int TPosixSerialPlatform::ReadTimeout(THandle handle) const {
   std::lock_guard lock(FMutex);
-  const auto found = FReadTimeouts.find(handle);
-  return found != FReadTimeouts.end() ? found->second : 0;
+  const auto found = FHandles.find(handle);
+  return found != FHandles.end() ? found->second.ReadTimeout : 0;
 }
 
 int TPosixSerialPlatform::SetModemLine(THandle handle, TSerialModemLine line, bool on) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device/SerialDeviceProbe.h"
 #include "device/SerialPlatform.h"
 
 #include <mutex>
@@ -7,8 +8,16 @@
 
 // Serial ports through termios. A port is opened non-blocking; reads wait with poll() for the
 // handle's total time-out, writes wait with poll() until the system has taken every byte.
+// A port we hold shows as taken to others twice over: an flock on the device (in /proc/locks)
+// and, for a real serial device, a UUCP lock file.
 class TPosixSerialPlatform : public TSerialPlatform {
 public:
+  TPosixSerialPlatform() = default;
+  // For tests: the system's folders elsewhere; lockPseudoTerminals also writes lock files for
+  // pseudo-terminals (into a lock folder of the test's own).
+  explicit TPosixSerialPlatform(TSerialSystemPaths paths, bool lockPseudoTerminals = false);
+
+  TSerialDeviceState ProbeDevice(const std::string &devicePath) override;
   TSerialOpenResult Open(const std::string &devicePath) override;
   int Close(THandle handle) override;
   int GetLineSettings(THandle handle, TSerialLineSettings &settings) override;
@@ -22,7 +31,14 @@ public:
 private:
   int ReadTimeout(THandle handle) const;
 
-  // The read time-out of every open handle; termios has no total time-out of its own.
+  TSerialSystemPaths FPaths;
+  bool FLockPseudoTerminals = false;
+  // The read time-out of every open handle (termios has no total time-out of its own) and its
+  // lock file.
+  struct THandleState {
+    int ReadTimeout = 0;
+    TUucpLock Lock;
+  };
   mutable std::mutex FMutex;
-  std::unordered_map<THandle, int> FReadTimeouts;
+  std::unordered_map<THandle, THandleState> FHandles;
 };

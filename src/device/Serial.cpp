@@ -7,9 +7,6 @@
 #include <sys/stat.h>
 #include <utility>
 
-namespace {
-
-// The number of a canonical port name ("COM" and a number from 1 without leading zeros).
 std::optional<int> ComPortNumber(const QString &name) {
   if (!name.startsWith(QLatin1String("COM"), Qt::CaseInsensitive))
     return std::nullopt;
@@ -25,6 +22,8 @@ std::optional<int> ComPortNumber(const QString &name) {
     return std::nullopt;
   return number;
 }
+
+namespace {
 
 struct TDeviceRange {
   int First;
@@ -48,18 +47,25 @@ std::optional<std::string> ComPortDevicePath(const QString &name) {
   if (!number)
     return std::nullopt;
   const QByteArray directory = qgetenv(ComPortsDirectoryVariable);
-  if (!directory.isEmpty()) {
-    // The entry counts when it exists at all: a dangling link makes the port unopenable rather
-    // than falling back to a real device of the same number.
-    std::string entry = directory.toStdString() + "/COM" + std::to_string(*number);
-    struct stat status {};
-    if (::lstat(entry.c_str(), &status) == 0)
+  if (!directory.isEmpty())
+    if (std::optional<std::string> entry = PortsDirectoryEntry(directory.toStdString(), *number))
       return entry;
-  }
   for (const TDeviceRange &range : DeviceRanges)
     if (*number >= range.First && *number <= range.Last)
       return range.Prefix + std::to_string(*number - range.First);
   return std::nullopt;
+}
+
+std::optional<std::string> PortsDirectoryEntry(const std::string &directory, int number) {
+  std::string entry = directory + "/COM" + std::to_string(number);
+  struct stat status {};
+  if (::lstat(entry.c_str(), &status) != 0)
+    return std::nullopt;
+  return entry;
+}
+
+std::optional<std::string> TSerialPlatform::PortDevicePath(int number) {
+  return ComPortDevicePath(ComPortName(number));
 }
 
 TSerialPlatform::THandle OpenComPortHandle(const QString &name) {
@@ -67,11 +73,20 @@ TSerialPlatform::THandle OpenComPortHandle(const QString &name) {
 }
 
 TSerialPlatform::THandle OpenComPortHandle(TSerialPlatform &platform, const QString &name) {
-  const std::optional<std::string> path = ComPortDevicePath(name);
-  if (!path)
-    return TSerialPlatform::InvalidHandle;
-  return platform.Open(*path).Handle;
+  return OpenComPort(platform, name).Handle;
 }
+
+TSerialOpenResult OpenComPort(TSerialPlatform &platform, const QString &name) {
+  const std::optional<int> number = ComPortNumber(name);
+  const std::optional<std::string> path = number ? platform.PortDevicePath(*number) : std::nullopt;
+  if (!path)
+    return {TSerialPlatform::InvalidHandle, ENOENT};
+  return platform.Open(*path);
+}
+
+ECouldNotOpenComPort::ECouldNotOpenComPort(int systemError)
+    : ESerial(QString::fromUtf8("Schnittstelle konnte nicht geöffnet werden.")),
+      FSystemError(systemError) {}
 
 // --- TComPort ------------------------------------------------------------------------------
 
@@ -103,10 +118,10 @@ void TComPort::CheckOpen() const {
 void TComPort::Open() {
   if (IsOpen())
     throw EComPortOpen();
-  const TSerialPlatform::THandle handle = OpenComPortHandle(*FPlatform, ComPortName(FPort));
-  if (handle == TSerialPlatform::InvalidHandle)
-    throw ECouldNotOpenComPort();
-  FHandle = handle;
+  const TSerialOpenResult opened = OpenComPort(*FPlatform, ComPortName(FPort));
+  if (opened.Handle == TSerialPlatform::InvalidHandle)
+    throw ECouldNotOpenComPort(opened.Error);
+  FHandle = opened.Handle;
   // From here on a failure leaves the port open; the caller closes it.
   TSerialLineSettings settings;
   if (const int error = FPlatform->GetLineSettings(FHandle, settings); error != 0)
@@ -123,9 +138,12 @@ void TComPort::Open() {
 
 void TComPort::Close() {
   CheckOpen();
-  if (const int error = FPlatform->Close(FHandle); error != 0)
-    throw EOSError(error);
+  // A failed close has released the descriptor all the same (Linux frees it before it reports
+  // the error): keeping it would let later calls act on whatever file reuses the number.
+  const int error = FPlatform->Close(FHandle);
   FHandle = TSerialPlatform::InvalidHandle;
+  if (error != 0)
+    throw EOSError(error);
 }
 
 template <typename TChange> void TComPort::ChangeLineSettings(TChange change) {
@@ -221,13 +239,9 @@ TFreeComPortList FindFreeComPorts(TSerialPlatform &platform, int first, int last
   TFreeComPortList result;
   // 64-bit counter: a last port of INT_MAX must not overflow the loop.
   for (std::int64_t number = first; number <= last; ++number) {
-    const TSerialPlatform::THandle handle =
-        OpenComPortHandle(platform, ComPortName(static_cast<int>(number)));
-    if (handle == TSerialPlatform::InvalidHandle)
-      continue;
-    if (const int error = platform.Close(handle); error != 0)
-      throw EOSError(error);
-    result.emplace_back(static_cast<int>(number));
+    const std::optional<std::string> path = platform.PortDevicePath(static_cast<int>(number));
+    if (path && platform.ProbeDevice(*path) == dsFree)
+      result.emplace_back(static_cast<int>(number));
   }
   return result;
 }

@@ -23,7 +23,15 @@ enum TStopBits : std::uint8_t { sbOne = 0, sbOnePointFive = 1, sbTwo = 2 };
 KZ_BASE_EXCEPTION(ESerial, EKlimoZazaver)
 KZ_EXCEPTION(EComPortOpen, ESerial, "Schnittstelle ist offen.")
 KZ_EXCEPTION(EComPortNotOpen, ESerial, "Schnittstelle ist nicht offen.")
-KZ_EXCEPTION(ECouldNotOpenComPort, ESerial, "Schnittstelle konnte nicht geöffnet werden.")
+// Keeps the system's reason (an errno value, 0 when there is none) beside the fixed message.
+class ECouldNotOpenComPort : public ESerial {
+public:
+  explicit ECouldNotOpenComPort(int systemError = 0);
+  int SystemError() const noexcept { return FSystemError; }
+
+private:
+  int FSystemError;
+};
 KZ_EXCEPTION(EInvalidParameter, ESerial, "Parameter ist ungültig.")
 KZ_EXCEPTION(EReadError, ESerial, "Ein Lesezugriff auf die Schnittstelle ist fehlgeschlagen.")
 KZ_EXCEPTION(EWriteError, ESerial, "Ein Schreibzugriff auf die Schnittstelle ist fehlgeschlagen.")
@@ -38,14 +46,21 @@ inline constexpr char ComPortsDirectoryVariable[] = "KLIMO_ZAZAVER_PORTS";
 
 // "COM" + number: the name the program shows and stores (COM1, COM12).
 QString ComPortName(int number);
+// The number of a port name ("COM" and a number from 1 without leading zeros, any case).
+std::optional<int> ComPortNumber(const QString &name);
 // The device path behind a port name: $KLIMO_ZAZAVER_PORTS/COMn when that directory holds such
 // an entry, else COM1-32 = /dev/ttyUSB0-31, COM33-48 = /dev/ttyACM0-15,
 // COM49-64 = /dev/ttyS0-15. Anything else resolves to nothing.
 std::optional<std::string> ComPortDevicePath(const QString &name);
+// directory + "/COMn" when that entry exists at all (a dangling link included: the port is then
+// simply not there, rather than some other device of the same number).
+std::optional<std::string> PortsDirectoryEntry(const std::string &directory, int number);
 // Opens the named port exclusively; InvalidHandle when it does not exist or is in use.
 // Raises nothing.
 TSerialPlatform::THandle OpenComPortHandle(const QString &name);
 TSerialPlatform::THandle OpenComPortHandle(TSerialPlatform &platform, const QString &name);
+// The same with the system's reason of a refusal (ENOENT for a name that names no device).
+TSerialOpenResult OpenComPort(TSerialPlatform &platform, const QString &name);
 
 // One synchronous serial port. Not thread-safe: one thread uses it at a time.
 class TComPort {
@@ -97,7 +112,7 @@ private:
   bool FDTR = false;
 };
 
-// A serial port that exists and could be opened at the last scan.
+// A serial port that existed and showed no holder at the last scan.
 class TFreeComPort {
 public:
   explicit TFreeComPort(int number) : FNumber(number) {}
@@ -111,8 +126,8 @@ private:
 
 using TFreeComPortList = std::vector<TFreeComPort>;
 
-// Every port from first to last (ascending, both included) that opens right now; each handle
-// is closed at once (a failing close raises EOSError).
+// Every port from first to last (ascending, both included) that exists and that no other program
+// is seen to hold right now. Nothing is opened: see TSerialPlatform::ProbeDevice.
 TFreeComPortList FindFreeComPorts(int first, int last);
 TFreeComPortList FindFreeComPorts(TSerialPlatform &platform, int first, int last);
 bool SameFreePorts(const TFreeComPortList &a, const TFreeComPortList &b);

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 // The line settings record of a serial port.
@@ -52,6 +53,13 @@ struct TSerialIoResult {
   int Error = 0;
 };
 
+// What a look at a device finds without opening it.
+enum TSerialDeviceState : std::uint8_t {
+  dsMissing = 0, // no such device, or a device node without hardware behind it
+  dsFree = 1,    // there, and nothing shows that another program holds it
+  dsTaken = 2,   // there, and held: a lock on the device or a live UUCP lock file
+};
+
 // The operating system's serial interface as the port class needs it. Every operation reports
 // failure as an errno value (0 = success) so that callers decide by error code, never by text.
 // An implementation must allow calls on different handles from different threads at once.
@@ -62,9 +70,19 @@ public:
 
   virtual ~TSerialPlatform() = default;
 
+  // The device behind port number n: by default the ports directory's entry COMn, else the fixed
+  // table (see ComPortDevicePath). Nothing when the number names no device.
+  virtual std::optional<std::string> PortDevicePath(int number);
+  // Looks at a device without opening it. Opening a tty raises DTR and RTS and closing it drops
+  // them again, which would disturb whatever is attached; so the free-port scan only looks. The
+  // exclusive Open below stays the final word.
+  virtual TSerialDeviceState ProbeDevice(const std::string &devicePath) = 0;
+
   // Opens an existing device for reading and writing, exclusively: a device that another
-  // program (or another handle of ours) holds is refused.
+  // program (or another handle of ours) holds is refused. The hold is visible to others the way
+  // ProbeDevice looks for it.
   virtual TSerialOpenResult Open(const std::string &devicePath) = 0;
+  // The handle is released even when an error is reported (as close() does on Linux).
   virtual int Close(THandle handle) = 0;
   virtual int GetLineSettings(THandle handle, TSerialLineSettings &settings) = 0;
   virtual int SetLineSettings(THandle handle, const TSerialLineSettings &settings) = 0;

@@ -2,7 +2,10 @@
 
 #include "acquisition/Job.h"
 #include "common/TestEventLoop.h"
+#include "device/FakeKlimobox.h"
+#include "device/FakeSerialPlatform.h"
 #include "device/Klimo.h"
+#include "device/SealedSerialPlatform.h"
 #include "device/Serial.h"
 #include "klimobox-sim/KlimoboxSimulator.h"
 
@@ -11,7 +14,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <functional>
 
 namespace {
 
@@ -32,6 +38,8 @@ public:
     Calls.push_back(QStringLiteral("UpdateConnectionControls"));
     if (Acquisition)
       States.push_back(Acquisition->ConnectionState());
+    if (Acquisition && Acquisition->ConnectionState() == csDisconnecting && OnDisconnecting)
+      OnDisconnecting();
   }
   void FillPortCombo() override { Calls.push_back(QStringLiteral("FillPortCombo")); }
   void UpdateFileMenu() override { Calls.push_back(QStringLiteral("UpdateFileMenu")); }
@@ -48,6 +56,8 @@ public:
   void ShowTrayIdleIcon() override { Calls.push_back(QStringLiteral("ShowTrayIdleIcon")); }
 
   TAcquisition *Acquisition = nullptr;
+  // Runs when a disconnect begins, before it waits for a running poll.
+  std::function<void()> OnDisconnecting;
   std::optional<int> Interval = 1;
   bool MonitoringWanted = false;
   QStringList Calls;
@@ -57,21 +67,23 @@ public:
   std::vector<bool> FirstPollSeen;
 };
 
+// Against simulated boxes in a ports directory of the test's own. The machine underneath has a
+// serial device of its own at /dev/ttyS0 (COM49 by the fixed table), as many machines do; the
+// acquisition must neither list nor open it.
 class AcquisitionTest : public testing::Test {
 protected:
   static constexpr int Port = 9;
 
   void SetUp() override {
     ASSERT_TRUE(Dir.isValid());
-    setenv("KLIMO_ZAZAVER_PORTS", Dir.path().toUtf8().constData(), 1);
     Options.Port = Port;
     Options.PortsDir = Dir.path().toStdString();
   }
   void TearDown() override {
     Acquisition.reset();
     Simulator.reset();
-    unsetenv("KLIMO_ZAZAVER_PORTS");
     QLocale::setDefault(QLocale::c());
+    EXPECT_TRUE(Platform->ForeignPaths().empty());
   }
 
   void StartSimulator() {
@@ -79,7 +91,7 @@ protected:
     Simulator->Start();
   }
   TAcquisition &Create() {
-    Acquisition = std::make_unique<TAcquisition>(View);
+    Acquisition = std::make_unique<TAcquisition>(View, Platform);
     View.Acquisition = Acquisition.get();
     return *Acquisition;
   }
@@ -88,18 +100,27 @@ protected:
   }
   // Whether COM<Port> opens exclusively right now, i.e. nobody holds it.
   bool PortIsFree() const {
-    for (const TFreeComPort &port : FindFreeComPorts(Port, Port))
+    for (const TFreeComPort &port : FindFreeComPorts(*Platform, Port, Port))
       if (port.Number() == Port)
         return true;
     return false;
   }
 
   QTemporaryDir Dir;
+  std::shared_ptr<TPortsDirectoryPlatform> Platform = std::make_shared<TPortsDirectoryPlatform>(
+      Dir.path().toStdString(), std::make_shared<TMachineDevicePlatform>("/dev/ttyS0"));
   TSimulatorOptions Options;
   std::unique_ptr<TKlimoboxSimulator> Simulator;
   TRecordingView View;
   std::unique_ptr<TAcquisition> Acquisition;
 };
+
+TEST_F(AcquisitionTest, ListsOnlyThePortsOfItsDirectory) {
+  StartSimulator();
+  TAcquisition &acquisition = Create();
+  ASSERT_EQ(acquisition.FreePorts().Count(), 1) << "COM49 is the machine's own";
+  EXPECT_EQ(acquisition.FreePorts().Items(0).Number(), Port);
+}
 
 TEST_F(AcquisitionTest, ConnectRunsItsStepsInOrderAndTheFirstJobStoresTheFirstRecord) {
   StartSimulator();
@@ -152,6 +173,7 @@ struct TConnectFailure {
   void (*Configure)(TSimulatorOptions &);
   int PortOffset; // connect to a port the simulator does not publish
   const char *Message;
+  int SystemError; // a refused open logs the system's reason; 0: nothing is logged
 };
 
 class AcquisitionConnectFailureTest : public AcquisitionTest,
@@ -170,18 +192,31 @@ TEST_P(AcquisitionConnectFailureTest, ShowsItsMessageAndEndsDisconnectedWithTheP
   EXPECT_EQ(View.States.back(), csDisconnected);
   EXPECT_FALSE(acquisition.Klimo().Connected());
   EXPECT_FALSE(acquisition.PollTimer().isActive());
-  EXPECT_TRUE(View.LogLines.empty());
+  if (failure.SystemError == 0) {
+    EXPECT_TRUE(View.LogLines.empty());
+  } else {
+    const QString reason = QString::fromLocal8Bit(std::strerror(failure.SystemError));
+    ASSERT_EQ(View.LogLines.size(), 1U);
+    EXPECT_EQ(View.LogLines[0],
+              std::make_pair(LogColorError,
+                             QStringLiteral("Die Schnittstelle COM%1 konnte nicht geöffnet werden: "
+                                            "%2 (Systemfehler %3).")
+                                 .arg(Port + failure.PortOffset)
+                                 .arg(reason)
+                                 .arg(failure.SystemError)));
+  }
   EXPECT_TRUE(acquisition.FreePorts().Active()) << "monitoring is back on while the page is shown";
   acquisition.FreePorts().SetActive(false);
   EXPECT_TRUE(PortIsFree());
 }
 
 const TConnectFailure ConnectFailures[] = {
-    {"NoAnswer", [](TSimulatorOptions &o) { o.StopAfter = 0; }, 0, "Der Klimobox antwortet nicht."},
+    {"NoAnswer", [](TSimulatorOptions &o) { o.StopAfter = 0; }, 0, "Der Klimobox antwortet nicht.",
+     0},
     {"WrongHandshake", [](TSimulatorOptions &o) { o.BadHandshake = true; }, 0,
-     "Es konnte keine Verbindung zum Klimobox aufgebaut werden."},
+     "Es konnte keine Verbindung zum Klimobox aufgebaut werden.", 0},
     {"PortMissing", [](TSimulatorOptions &) {}, 1,
-     "Die angegebene Schnittstelle konnte nicht geöffnet werden."},
+     "Die angegebene Schnittstelle konnte nicht geöffnet werden.", ENOENT},
 };
 
 INSTANTIATE_TEST_SUITE_P(Failures, AcquisitionConnectFailureTest,
@@ -206,51 +241,6 @@ TEST_F(AcquisitionTest, AFailedPollWritesOneRedLineAndNothingElse) {
             QStringLiteral("Bei der Kommunikation mit dem Klimobox ist ein Fehler aufgetreten!"));
   EXPECT_EQ(acquisition.Measurements().Count(), 0);
   EXPECT_TRUE(acquisition.FirstPollAfterConnect()) << "a failed poll leaves the flag alone";
-}
-
-TEST_F(AcquisitionTest, DisconnectWhilePollingDropsThatResultAndClosesThePort) {
-  Options.Baud = 9600; // a poll takes about 160 ms, long enough to disconnect inside it
-  StartSimulator();
-  View.MonitoringWanted = true;
-  TAcquisition &acquisition = Create();
-  acquisition.Connect(Port);
-  ASSERT_EQ(acquisition.ConnectionState(), csConnected);
-  ASSERT_TRUE(acquisition.Job().Running());
-  View.Calls.clear();
-  View.States.clear();
-
-  acquisition.Disconnect();
-  EXPECT_EQ(acquisition.ConnectionState(), csDisconnected);
-  EXPECT_EQ(View.States.front(), csDisconnecting);
-  EXPECT_FALSE(acquisition.Job().Running());
-  EXPECT_FALSE(acquisition.Klimo().Connected());
-  EXPECT_FALSE(acquisition.PollTimer().isActive());
-  EXPECT_TRUE(View.Calls.contains(QStringLiteral("ShowTrayIdleIcon")));
-  EXPECT_EQ(
-      View.LogLines.back(),
-      std::make_pair(LogColorInfo, QStringLiteral("Die Verbindung zum Klimobox wurde getrennt.")));
-  QCoreApplication::processEvents();
-  EXPECT_EQ(acquisition.Measurements().Count(), 0) << "the dropped result is never stored";
-
-  const auto texts = acquisition.LatestValueTexts();
-  EXPECT_EQ(texts.Temperature, QStringLiteral("unbekannt"));
-  EXPECT_EQ(texts.Switch, QStringLiteral("unbekannt"));
-  EXPECT_EQ(texts.Count, QStringLiteral("0"));
-  EXPECT_TRUE(acquisition.FreePorts().Active());
-  acquisition.FreePorts().SetActive(false);
-  EXPECT_TRUE(PortIsFree());
-}
-
-TEST_F(AcquisitionTest, ATickDuringARunningPollIsSkipped) {
-  Options.Baud = 9600;
-  StartSimulator();
-  TAcquisition &acquisition = Create();
-  acquisition.Connect(Port);
-  ASSERT_TRUE(acquisition.Job().Running());
-  EXPECT_NO_THROW(acquisition.PollTimerTick());
-  ASSERT_TRUE(WaitForIdleJob());
-  QCoreApplication::processEvents();
-  EXPECT_EQ(acquisition.Measurements().Count(), 1);
 }
 
 TEST_F(AcquisitionTest, UnpluggingCostsFailedPollsAndStillDisconnectsCleanly) {
@@ -303,14 +293,175 @@ TEST_F(AcquisitionTest, ValueTextsFollowTheLocaleAndTheOpenCircuit) {
   EXPECT_EQ(after.Charging, QStringLiteral("Laden: nein"));
 }
 
-TEST_F(AcquisitionTest, ChargingSwitchesOffAtFourVolts) {
-  Options.Script = TSimulatorScript::Parse("battery 36\n"); // 36 / 10 + 0.4 = 4.0 V
-  StartSimulator();
-  TAcquisition &acquisition = Create();
-  acquisition.Connect(Port);
+// The connect poll reads the first five battery samples, the first stored poll the next five, so
+// each row starts from the other state of the charge line: only the switching after a poll can
+// bring it to the expected one.
+TEST_F(AcquisitionTest, ChargingFollowsTheBatteryAfterEveryPollWithFourVoltsAsTheLimit) {
+  const struct {
+    const char *Name;
+    const char *Script; // battery bytes: value / 10 + 0.4 V
+    double Volts;
+    bool Charging;
+  } rows[] = {
+      {"on below 4 V", "battery 40 40 40 40 40 35\nat-end hold\n", 3.9, true},
+      {"off at 4 V", "battery 35 35 35 35 35 36\nat-end hold\n", 4.0, false},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.Name);
+    Options.Script = TSimulatorScript::Parse(row.Script);
+    StartSimulator();
+    TAcquisition &acquisition = Create();
+    acquisition.Connect(Port);
+    ASSERT_EQ(acquisition.ConnectionState(), csConnected);
+    EXPECT_EQ(acquisition.Klimo().Charging(), !row.Charging) << "after the connect poll";
+    ASSERT_TRUE(WaitForIdleJob());
+    ASSERT_EQ(acquisition.Measurements().Count(), 1);
+    EXPECT_DOUBLE_EQ(acquisition.Klimo().BatteryVoltage(), row.Volts);
+    EXPECT_EQ(acquisition.Klimo().Charging(), row.Charging);
+    EXPECT_EQ(acquisition.StatusTexts().Charging,
+              row.Charging ? QStringLiteral("Laden: ja") : QStringLiteral("Laden: nein"));
+    Acquisition.reset();
+    Simulator.reset();
+  }
+}
+
+// The same acquisition over the recording fake of the serial platform, whose held reads catch
+// the worker inside a poll at a moment the test chooses.
+class AcquisitionFakeTest : public testing::Test {
+protected:
+  static constexpr int Port = 9; // /dev/ttyUSB8 by the fixed table; the fake has every path
+
+  void SetUp() override { AnswerAsKlimobox(*Fake); }
+  void TearDown() override {
+    Fake->HoldReads(false);
+    Acquisition.reset();
+  }
+  TAcquisition &Create() {
+    Acquisition = std::make_unique<TAcquisition>(View, Fake);
+    View.Acquisition = Acquisition.get();
+    return *Acquisition;
+  }
+  // Connects with the worker held inside the first read of its first poll (the second poll
+  // over all, the first one being the connect's own).
+  void ConnectWithThePollHeld() {
+    Fake->HoldReadsAfter(12, 2);
+    Acquisition->Connect(Port);
+    ASSERT_EQ(Acquisition->ConnectionState(), csConnected);
+    ASSERT_TRUE(Fake->WaitForHeldRead());
+  }
+  bool WaitForIdleJob() {
+    return ProcessEventsUntil([&] { return !Acquisition->Job().Running(); });
+  }
+  std::size_t Count(std::uint8_t command) const {
+    const auto written = Fake->Written();
+    return static_cast<std::size_t>(std::count(written.begin(), written.end(), command));
+  }
+
+  std::shared_ptr<TFakeSerialPlatform> Fake = std::make_shared<TFakeSerialPlatform>();
+  TRecordingView View;
+  std::unique_ptr<TAcquisition> Acquisition;
+};
+
+TEST_F(AcquisitionFakeTest, DisconnectInsideAPollWaitsForItDropsItsResultAndThenCloses) {
+  View.MonitoringWanted = true;
+  Create();
+  ConnectWithThePollHeld();
+  View.Calls.clear();
+  View.States.clear();
+  // The worker is inside a read; it may go on only once the disconnect has begun.
+  View.OnDisconnecting = [&] { Fake->HoldReads(false); };
+
+  Acquisition->Disconnect();
+  EXPECT_EQ(Acquisition->ConnectionState(), csDisconnected);
+  EXPECT_EQ(View.States.front(), csDisconnecting);
+  EXPECT_FALSE(Acquisition->Job().Running());
+  EXPECT_FALSE(Acquisition->Klimo().Connected());
+  EXPECT_FALSE(Acquisition->PollTimer().isActive());
+  EXPECT_TRUE(View.Calls.contains(QStringLiteral("ShowTrayIdleIcon")));
+  EXPECT_EQ(
+      View.LogLines.back(),
+      std::make_pair(LogColorInfo, QStringLiteral("Die Verbindung zum Klimobox wurde getrennt.")));
+  // The poll ran to its end before the port was closed, and nothing touched the port after.
+  EXPECT_EQ(Count(13), 2U) << "both polls finished";
+  // (The free-port monitor may look at the ports meanwhile: it never touches a handle.)
+  std::vector<TFakeSerialCall> calls = Fake->Calls();
+  std::erase_if(calls, [](const TFakeSerialCall &call) { return call.Kind == fcProbeDevice; });
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.back().Kind, fcClose) << "nothing touches the port after it was closed";
+  for (const TFakeSerialCall &call : calls)
+    EXPECT_EQ(call.Error, 0) << "call " << call.Kind;
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Acquisition->Measurements().Count(), 0) << "the dropped result is never stored";
+
+  const auto texts = Acquisition->LatestValueTexts();
+  EXPECT_EQ(texts.Temperature, QStringLiteral("unbekannt"));
+  EXPECT_EQ(texts.Switch, QStringLiteral("unbekannt"));
+  EXPECT_EQ(texts.Count, QStringLiteral("0"));
+  EXPECT_TRUE(Acquisition->FreePorts().Active());
+  Acquisition->FreePorts().SetActive(false);
+}
+
+TEST_F(AcquisitionFakeTest, ATickDuringARunningPollIsSkipped) {
+  Create();
+  ConnectWithThePollHeld();
+  EXPECT_NO_THROW(Acquisition->PollTimerTick());
+  Fake->HoldReads(false);
   ASSERT_TRUE(WaitForIdleJob());
-  EXPECT_EQ(acquisition.Klimo().BatteryVoltage(), 4.0);
-  EXPECT_FALSE(acquisition.Klimo().Charging());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Acquisition->Measurements().Count(), 1);
+  EXPECT_EQ(Count(12), 2U) << "the tick started no poll of its own";
+}
+
+TEST_F(AcquisitionFakeTest, AFailedDisconnectStaysConnectedAndTheNextOneFinishes) {
+  Create();
+  Acquisition->Connect(Port);
+  ASSERT_TRUE(WaitForIdleJob());
+  View.States.clear();
+  View.LogLines.clear();
+  Fake->FailNext(fcClose, EIO);
+
+  Acquisition->Disconnect();
+  EXPECT_EQ(View.Errors, QStringList{QStringLiteral(
+                             "Die Verbindung zum Klimobox konnte nicht getrennt werden.")});
+  EXPECT_EQ(Acquisition->ConnectionState(), csConnected);
+  EXPECT_EQ(View.States, (std::vector<TConnectionState>{csDisconnecting, csConnected}))
+      << "the disconnect button is enabled again";
+  EXPECT_TRUE(Acquisition->PollTimer().isActive());
+  EXPECT_TRUE(View.LogLines.empty());
+
+  // The failed close released the port: the next disconnect has nothing left to close and ends
+  // the connection instead of failing again.
+  Fake->ClearCalls();
+  Acquisition->Disconnect();
+  EXPECT_EQ(View.Errors.size(), 1);
+  EXPECT_EQ(Acquisition->ConnectionState(), csDisconnected);
+  EXPECT_FALSE(Acquisition->PollTimer().isActive());
+  EXPECT_EQ(Fake->CallCount(fcClose), 0U);
+  EXPECT_EQ(
+      View.LogLines.back(),
+      std::make_pair(LogColorInfo, QStringLiteral("Die Verbindung zum Klimobox wurde getrennt.")));
+}
+
+TEST_F(AcquisitionFakeTest, MissingRightsToTheSerialDevicesAreExplainedOnce) {
+  Fake->SetError(fcOpen, EACCES);
+  Create();
+  Acquisition->Connect(Port);
+  Acquisition->Connect(Port);
+
+  const QString refused =
+      QStringLiteral("Die angegebene Schnittstelle konnte nicht geöffnet werden.");
+  EXPECT_EQ(View.Errors, (QStringList{refused, refused}));
+  const QString reason = QStringLiteral("Die Schnittstelle COM9 konnte nicht geöffnet werden: %1 "
+                                        "(Systemfehler %2).")
+                             .arg(QString::fromLocal8Bit(std::strerror(EACCES)))
+                             .arg(EACCES);
+  ASSERT_EQ(View.LogLines.size(), 3U);
+  EXPECT_EQ(View.LogLines[0], std::make_pair(LogColorError, reason));
+  EXPECT_EQ(View.LogLines[1].first, LogColorError);
+  EXPECT_TRUE(View.LogLines[1].second.contains(QStringLiteral("Gruppe dialout")))
+      << View.LogLines[1].second.toStdString();
+  EXPECT_EQ(View.LogLines[2], std::make_pair(LogColorError, reason)) << "the hint comes once";
+  EXPECT_EQ(Acquisition->ConnectionState(), csDisconnected);
 }
 
 } // namespace

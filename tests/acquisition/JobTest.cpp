@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <stdexcept>
 #include <sys/resource.h>
@@ -171,14 +172,40 @@ TEST_F(JobTest, EscapingExceptionBecomesAFailedResultAndTheRunnerGoesOn) {
 }
 
 TEST_F(JobTest, SetPriorityReachesTheWorker) {
-  // Lowering is always allowed; raising may be refused without privileges and is not checked.
+  // Counted from the priority the test runs at ("nice ctest" included). Lowering is always
+  // allowed; raising may be refused without privileges and is not checked.
+  const int start = getpriority(PRIO_PROCESS, 0);
   int nice = 0;
   Job.SetOnExecute([&](TJob &, void *, int &, bool &) { nice = getpriority(PRIO_PROCESS, 0); });
   Job.SetPriority(QThread::LowPriority);
   Job.Start();
   Job.WaitFor(false);
-  EXPECT_EQ(nice, 5);
-  EXPECT_EQ(getpriority(PRIO_PROCESS, 0), 0) << "the main thread keeps its priority";
+  EXPECT_EQ(nice, std::min(start + 5, 19));
+  EXPECT_EQ(getpriority(PRIO_PROCESS, 0), start) << "the main thread keeps its priority";
+}
+
+// Destroyed right after Start, before the worker has even picked the job up: the destructor waits
+// for that job, so it runs to its end, and its result is dropped. Without the wait the worker
+// would wake to find itself terminating and skip the job; repeated, since the worker only rarely
+// gets that far first.
+TEST(JobDestruction, RunsTheJobJustStartedToItsEnd) {
+  for (int round = 0; round < 50; ++round) {
+    SCOPED_TRACE(round);
+    std::atomic<bool> jobDone = false;
+    int finishedCalls = 0;
+    {
+      TJob job;
+      job.SetOnExecute([&](TJob &, void *, int &result, bool &) {
+        result = 1;
+        jobDone = true;
+      });
+      job.SetOnFinished([&](TJob &, int) { ++finishedCalls; });
+      job.Start();
+    }
+    ASSERT_TRUE(jobDone);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(finishedCalls, 0);
+  }
 }
 
 TEST(JobDestruction, WaitsForTheRunningJobAndDropsItsResult) {

@@ -8,7 +8,10 @@
 #include "chart/Chart.h"
 #include "chart/ChartPage.h"
 #include "common/TestEventLoop.h"
+#include "device/FakeKlimobox.h"
+#include "device/FakeSerialPlatform.h"
 #include "device/Klimo.h"
+#include "device/SealedSerialPlatform.h"
 #include "device/Serial.h"
 #include "events/EventFile.h"
 #include "klimobox-sim/KlimoboxSimulator.h"
@@ -18,6 +21,7 @@
 #include <QComboBox>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -31,7 +35,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -41,11 +45,13 @@ struct TShownDialog {
   bool PortListEnabled, ConnectEnabled, DisconnectEnabled;
 };
 
+// The window against simulated boxes in a ports directory of the test's own. The machine
+// underneath has a serial device of its own at /dev/ttyS0 (COM49 by the fixed table), as many
+// machines do; the window must neither list nor open it.
 class MainFormTest : public testing::Test {
 protected:
   void SetUp() override {
     ASSERT_TRUE(Dir.isValid());
-    setenv("KLIMO_ZAZAVER_PORTS", Dir.path().toUtf8().constData(), 1);
     SetMessageDialogHandler(
         [this](const QString &text, TMsgDlgType, QMessageBox::StandardButtons buttons) {
           TShownDialog dialog{text, false, false, false};
@@ -63,7 +69,7 @@ protected:
     SetFileDialogHandler(nullptr);
     Simulators.clear();
     SetMessageDialogHandler(nullptr);
-    unsetenv("KLIMO_ZAZAVER_PORTS");
+    EXPECT_TRUE(Platform->ForeignPaths().empty());
   }
 
   TKlimoboxSimulator &StartSimulator(int port, void (*configure)(TSimulatorOptions &) = nullptr) {
@@ -77,12 +83,14 @@ protected:
     simulator->Start();
     return *simulator;
   }
-  TMainForm &CreateForm(std::initializer_list<const char *> args = {}) {
+  TMainForm &CreateForm(std::initializer_list<const char *> args = {},
+                        std::shared_ptr<TSerialPlatform> platform = nullptr) {
     QStringList list;
     for (const char *arg : args)
       list << QString::fromUtf8(arg);
     TCommandLineParameters commandLine(list);
-    Form = std::make_unique<TMainForm>(ParseStartOptions(commandLine));
+    Form = std::make_unique<TMainForm>(ParseStartOptions(commandLine),
+                                       platform ? std::move(platform) : Platform);
     return *Form;
   }
   TDevicePage &Page() { return Form->DevicePage(); }
@@ -100,6 +108,8 @@ protected:
   }
 
   QTemporaryDir Dir;
+  std::shared_ptr<TPortsDirectoryPlatform> Platform = std::make_shared<TPortsDirectoryPlatform>(
+      Dir.path().toStdString(), std::make_shared<TMachineDevicePlatform>("/dev/ttyS0"));
   std::map<int, std::unique_ptr<TKlimoboxSimulator>> Simulators;
   std::unique_ptr<TMainForm> Form;
   QAction *MenuAction(const QString &caption) {
@@ -321,14 +331,116 @@ TEST_F(MainFormTest, TheWindowCannotShrinkBelowItsInitialSizeAndItsPagesGrow) {
   EXPECT_EQ(form.Pages().width(), form.centralWidget()->width() - 10);
 }
 
+// Lets the held reads of the fake go once the disconnect button is disabled: the moment a
+// disconnect has begun and is about to wait for the running poll.
+class TReleaseOnDisconnect : public QObject {
+public:
+  explicit TReleaseOnDisconnect(TFakeSerialPlatform &fake) : FFake(fake) {}
+  bool Released = false;
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override {
+    if (event->type() == QEvent::EnabledChange && !static_cast<QWidget *>(watched)->isEnabled()) {
+      Released = true;
+      FFake.HoldReads(false);
+    }
+    return false;
+  }
+
+private:
+  TFakeSerialPlatform &FFake;
+};
+
 TEST_F(MainFormTest, ClosingWhileAPollRunsNeitherHangsNorLeavesThePortHeld) {
-  StartSimulator(3, [](TSimulatorOptions &o) { o.Baud = 9600; });
-  TMainForm &form = CreateForm({"/connect"});
+  auto fake = std::make_shared<TFakeSerialPlatform>();
+  AnswerAsKlimobox(*fake);
+  fake->SetDefaultDeviceState(dsMissing);
+  fake->SetDeviceState("/dev/ttyUSB2", dsFree); // COM3
+  fake->HoldReadsAfter(12, 2);                  // the first read of the first job's poll
+  TMainForm &form = CreateForm({"/connect"}, fake);
   ASSERT_EQ(form.Acquisition().ConnectionState(), csConnected);
-  ASSERT_TRUE(form.Acquisition().Job().Running());
+  ASSERT_TRUE(fake->WaitForHeldRead()) << "the worker is inside its poll";
+  TReleaseOnDisconnect release(*fake);
+  Page().DisconnectButton->installEventFilter(&release);
+
   form.close();
   Form.reset();
-  EXPECT_EQ(FindFreeComPorts(3, 3).size(), 1U);
+  EXPECT_TRUE(release.Released);
+  EXPECT_EQ(fake->OpenCount(), 0U);
+  // (The free-port monitor may look at the ports meanwhile: it never touches a handle.)
+  std::vector<TFakeSerialCall> calls = fake->Calls();
+  std::erase_if(calls, [](const TFakeSerialCall &call) { return call.Kind == fcProbeDevice; });
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.back().Kind, fcClose) << "nothing touches the port after it was closed";
+  for (const TFakeSerialCall &call : calls)
+    EXPECT_EQ(call.Error, 0) << "call " << call.Kind;
+  const auto written = fake->Written();
+  EXPECT_EQ(std::count(written.begin(), written.end(), 13), 2) << "the poll ran to its end";
+  EXPECT_TRUE(Dialogs.empty());
+}
+
+TEST_F(MainFormTest, AFailedDisconnectLeavesTheWindowConnectedWithTrennenEnabled) {
+  auto fake = std::make_shared<TFakeSerialPlatform>();
+  AnswerAsKlimobox(*fake);
+  fake->SetDefaultDeviceState(dsMissing);
+  fake->SetDeviceState("/dev/ttyUSB2", dsFree); // COM3
+  TMainForm &form = CreateForm({"/connect"}, fake);
+  ASSERT_EQ(form.Acquisition().ConnectionState(), csConnected);
+  ASSERT_TRUE(WaitForStoredCount(1));
+  fake->FailNext(fcClose, EIO);
+
+  QTest::mouseClick(Page().DisconnectButton, Qt::LeftButton);
+  ASSERT_EQ(Dialogs.size(), 1U);
+  EXPECT_EQ(Dialogs[0].Text,
+            QStringLiteral("Die Verbindung zum Klimobox konnte nicht getrennt werden."));
+  EXPECT_FALSE(Dialogs[0].DisconnectEnabled) << "disabled while disconnecting";
+  EXPECT_EQ(form.Acquisition().ConnectionState(), csConnected);
+  EXPECT_TRUE(form.Acquisition().PollTimer().isActive());
+  EXPECT_TRUE(Page().DisconnectButton->isEnabled());
+  EXPECT_FALSE(Page().ConnectButton->isEnabled());
+  EXPECT_FALSE(Page().PortCombo->isEnabled());
+
+  QTest::mouseClick(Page().DisconnectButton, Qt::LeftButton);
+  EXPECT_EQ(Dialogs.size(), 1U);
+  EXPECT_EQ(form.Acquisition().ConnectionState(), csDisconnected);
+  EXPECT_TRUE(Page().ConnectButton->isEnabled());
+}
+
+TEST_F(MainFormTest, ChangingTheIntervalWhileConnectedReappliesTheTimer) {
+  StartSimulator(3);
+  TMainForm &form = CreateForm({"/connect"});
+  ASSERT_EQ(form.Acquisition().ConnectionState(), csConnected);
+  EXPECT_EQ(form.Acquisition().PollTimer().interval(), 1000);
+  Page().IntervalCombo->setCurrentIndex(Page().IntervalCombo->findData(15));
+  EXPECT_EQ(form.Acquisition().PollTimer().interval(), 15000);
+  EXPECT_TRUE(form.Acquisition().PollTimer().isActive());
+
+  form.Disconnect();
+  Page().IntervalCombo->setCurrentIndex(Page().IntervalCombo->findData(5));
+  EXPECT_EQ(form.Acquisition().PollTimer().interval(), 15000) << "applied at the next connect";
+  form.Connect();
+  EXPECT_EQ(form.Acquisition().PollTimer().interval(), 5000);
+}
+
+TEST_F(MainFormTest, TheFileMenuHoldsItsCommandsInOrderWithTheirHints) {
+  CreateForm();
+  const QList<QAction *> menus = Form->menuBar()->actions();
+  ASSERT_FALSE(menus.isEmpty());
+  EXPECT_EQ(menus[0]->text(), QStringLiteral("&Datei"));
+  QStringList items;
+  for (QAction *action : menus[0]->menu()->actions())
+    items << (action->isSeparator() ? QStringLiteral("-")
+                                    : action->text() + QLatin1Char('|') + action->statusTip());
+  EXPECT_EQ(items, (QStringList{
+                       "&Neue Ereignisse|Verwirft die aktuellen Ereignisse.",
+                       "Ereignisse ö&ffnen...|Öffnet eine Datei mit Ereignissen.",
+                       "Ereignisse &speichern|Speichert die Ereignisse in eine Datei.",
+                       "Ereignisse speichern &unter...|Speichert die Ereignisse unter neuem Namen.",
+                       "-",
+                       "&Messwerte exportieren...|Exportiert die Messwerte in eine Textdatei.",
+                       "-",
+                       "&Beenden|Beendet Klimo Zazaver.",
+                   }));
 }
 
 TEST_F(MainFormTest, FileMenuEnablesSaveWhenModifiedAndExportWithTheFirstMeasurement) {
@@ -413,6 +525,52 @@ TEST_F(MainFormTest, ANonSwitchArgumentIsOpenedAsEventFileBeforeConnecting) {
   ASSERT_TRUE(WaitForStoredCount(1));
   EXPECT_TRUE(LogLines().last().endsWith(QStringLiteral("Das Ereignis \"Warm\" wurde ausgelöst.")));
   EXPECT_EQ(form.Document().Events()[0].FireCount(), 1);
+}
+
+TEST_F(MainFormTest, ADroppedUrlThatIsNoLocalFileIsIgnored) {
+  TMainForm &form = CreateForm();
+  const QString rules = RuleFile(QStringLiteral("Regeln"), 20);
+  const auto drop = [&](const QList<QUrl> &urls) {
+    QMimeData data;
+    data.setUrls(urls);
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&form, &enter);
+    QDropEvent dropEvent(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&form, &dropEvent);
+    return enter.isAccepted();
+  };
+
+  EXPECT_FALSE(drop({QUrl(QStringLiteral("https://example.invalid/regeln.kme"))}));
+  EXPECT_TRUE(Dialogs.empty());
+  EXPECT_EQ(form.windowTitle(), QStringLiteral("Klimo Zazaver - Unbekannt.kme"));
+
+  EXPECT_TRUE(drop(
+      {QUrl(QStringLiteral("https://example.invalid/regeln.kme")), QUrl::fromLocalFile(rules)}));
+  EXPECT_TRUE(Dialogs.empty());
+  EXPECT_EQ(form.windowTitle(), QStringLiteral("Klimo Zazaver - Regeln.kme"))
+      << "the first dropped file is the first local one";
+}
+
+TEST_F(MainFormTest, TheExportDialogRefusesAFolderThatDoesNotExist) {
+  const TEventFileDialog exportDialog{
+      TEventFileDialog::fdSave, QStringLiteral("Messwerte exportieren"), QStringLiteral("txt"),
+      QStringLiteral("Textdatei (*.txt);;Alle Dateien (*)"), QStringLiteral("Messwerte.txt")};
+  const std::unique_ptr<QFileDialog> dialog = CreateFileDialog(nullptr, exportDialog);
+  dialog->setOption(QFileDialog::DontUseNativeDialog);
+  dialog->setDirectory(Dir.path());
+  dialog->selectFile(QStringLiteral("fehlt/Messwerte.txt"));
+  ASSERT_EQ(dialog->selectedFiles(),
+            QStringList{Dir.filePath(QStringLiteral("fehlt/Messwerte.txt"))});
+  static_cast<QDialog *>(dialog.get())->accept(); // as the dialog's own button does
+  EXPECT_NE(dialog->result(), QDialog::Accepted);
+  ASSERT_EQ(Dialogs.size(), 1U);
+  EXPECT_EQ(Dialogs[0].Text, QStringLiteral("Der Ordner %1 ist nicht vorhanden.")
+                                 .arg(Dir.filePath(QStringLiteral("fehlt"))));
+
+  dialog->selectFile(QStringLiteral("Messwerte.txt"));
+  static_cast<QDialog *>(dialog.get())->accept(); // as the dialog's own button does
+  EXPECT_EQ(dialog->result(), QDialog::Accepted);
+  EXPECT_EQ(Dialogs.size(), 1U);
 }
 
 TEST_F(MainFormTest, ADashArgumentIsAnEventFileThatCannotBeOpened) {

@@ -1,5 +1,7 @@
 #include "support/Hooks.h"
 
+#include "common/ThrownMessage.h"
+
 #include <QKeyEvent>
 #include <QTest>
 #include <QWidget>
@@ -62,11 +64,8 @@ TEST_F(HooksTest, RegistrationMistakesRaise) {
   EXPECT_THROW(Hooks.Unregister(&Second), EEventNotRegistered);
   Hooks.Unregister(&First);
   EXPECT_THROW(Hooks.Unregister(&First), EEventNotRegistered);
-  try {
-    Hooks.Unregister(&First);
-  } catch (const EHooks &e) {
-    EXPECT_EQ(e.Message(), QString::fromUtf8("Ein Hook-Ereignis wurde nicht registriert."));
-  }
+  EXPECT_EQ(ThrownMessage<EHooks>([&] { Hooks.Unregister(&First); }),
+            QString::fromUtf8("Ein Hook-Ereignis wurde nicht registriert."));
 }
 
 TEST_F(HooksTest, OnlyTheMainThreadsKeyboardCanBeWatched) {

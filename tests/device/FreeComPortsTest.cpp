@@ -1,6 +1,8 @@
 #include "PtyPorts.h"
 #include "common/TestEventLoop.h"
+#include "common/ThrownMessage.h"
 #include "device/FakeSerialPlatform.h"
+#include "device/SealedSerialPlatform.h"
 #include "device/Serial.h"
 
 #include <QCoreApplication>
@@ -24,23 +26,29 @@ std::vector<int> Numbers(const TFreeComPortList &ports) {
 
 std::vector<int> Numbers(const TFreeComPorts &ports) { return Numbers(ports.Entries()); }
 
-TEST(FindFreeComPortsTest, ListsThePortsThatExistAndOpen) {
+TEST(FindFreeComPortsTest, ListsThePortsThatExistAndAreNotHeld) {
   TPtyPorts ports;
   for (const int number : {2, 3, 5, 9})
     ports.Add(number);
   const TPortHolder holder(ports.SlavePath(3));
+  TSerialPlatform &platform = *ports.Platform();
 
-  EXPECT_EQ(Numbers(FindFreeComPorts(1, 8)), (std::vector<int>{2, 5}));
-  EXPECT_EQ(Numbers(FindFreeComPorts(5, 5)), std::vector<int>{5});
-  EXPECT_TRUE(FindFreeComPorts(6, 5).empty());
-  // The probe handles are closed again: the ports still open.
-  EXPECT_EQ(Numbers(FindFreeComPorts(1, 8)), (std::vector<int>{2, 5}));
+  EXPECT_EQ(Numbers(FindFreeComPorts(platform, 1, 8)), (std::vector<int>{2, 5}));
+  EXPECT_EQ(Numbers(FindFreeComPorts(platform, 5, 5)), std::vector<int>{5});
+  EXPECT_TRUE(FindFreeComPorts(platform, 6, 5).empty());
+  EXPECT_EQ(Numbers(FindFreeComPorts(platform, 1, 8)), (std::vector<int>{2, 5}));
+  EXPECT_TRUE(ports.Platform()->ForeignPaths().empty());
 }
 
-TEST(FindFreeComPortsTest, RaisesWhenAProbeHandleWillNotClose) {
+// Opening a tty raises DTR and RTS and closing drops them: a scan that opened ports would toggle
+// the lines of every device attached to a free one, twice a second.
+TEST(FindFreeComPortsTest, LooksAtEveryPortAndOpensNone) {
   TFakeSerialPlatform fake;
-  fake.FailNext(fcClose, EIO);
-  EXPECT_THROW(FindFreeComPorts(fake, 1, 2), EOSError);
+  fake.SetDeviceState("/dev/ttyUSB1", dsMissing);
+  fake.SetDeviceState("/dev/ttyUSB2", dsTaken);
+  EXPECT_EQ(Numbers(FindFreeComPorts(fake, 1, 4)), (std::vector<int>{1, 4}));
+  EXPECT_EQ(fake.CallCount(fcProbeDevice), 4u);
+  EXPECT_EQ(fake.CallCount(fcOpen), 0u);
 }
 
 TEST(SameFreePortsTest, ComparesNumbersPositionByPosition) {
@@ -68,7 +76,7 @@ TEST(SameFreePortsTest, ComparesNumbersPositionByPosition) {
 class TFreeComPortsTest : public testing::Test {
 protected:
   TPtyPorts FPorts;
-  TFreeComPorts FList;
+  TFreeComPorts FList{FPorts.Platform()};
   int FChanges = 0;
 
   void SetUp() override {
@@ -117,11 +125,8 @@ TEST_F(TFreeComPortsTest, ItemsAndIndexOf) {
   EXPECT_EQ(FList.IndexOf(3), -1);
   EXPECT_THROW(FList.Items(-1), Serial::EInvalidIndex);
   EXPECT_THROW(FList.Items(FList.Count()), Serial::EInvalidIndex);
-  try {
-    FList.Items(2);
-  } catch (const ESerial &error) {
-    EXPECT_EQ(error.Message(), QString::fromUtf8("Es wurde ein ungültiger Index angegeben."));
-  }
+  EXPECT_EQ(ThrownMessage<ESerial>([&] { FList.Items(2); }),
+            QString::fromUtf8("Es wurde ein ungültiger Index angegeben."));
 }
 
 TEST_F(TFreeComPortsTest, MonitorReportsChangesOnTheMainThread) {
@@ -167,7 +172,7 @@ TEST_F(TFreeComPortsTest, StopInsideOnChangeDoesNotDeadlock) {
   FList.SetActive(false);
 }
 
-// The monitor over the fake platform, whose open calls show each scan.
+// The monitor over the fake platform, whose probe calls show each scan.
 class TFreeComPortsMonitorTest : public testing::Test {
 protected:
   std::shared_ptr<TFakeSerialPlatform> FFake = std::make_shared<TFakeSerialPlatform>();
@@ -175,17 +180,42 @@ protected:
   int FChanges = 0;
 
   void SetUp() override {
-    // The fake opens every device path: ports 1 to 4 are free.
+    // Every device path of the fake is there and free: ports 1 to 4 are.
     FList.SetLastPort(4);
     FList.OnChange = [this](TFreeComPorts &) { ++FChanges; };
   }
+  void TearDown() override { EXPECT_EQ(FFake->CallCount(fcOpen), 0u) << "the monitor only looks"; }
 
   // Runs the event loop until the monitor has finished the given number of further scans.
   bool AwaitScans(int scans) {
-    const std::size_t target = FFake->CallCount(fcOpen) + static_cast<std::size_t>(scans) * 4;
-    return ProcessEventsUntil([&] { return FFake->CallCount(fcOpen) >= target; });
+    const std::size_t target =
+        FFake->CallCount(fcProbeDevice) + static_cast<std::size_t>(scans) * 4;
+    return ProcessEventsUntil([&] { return FFake->CallCount(fcProbeDevice) >= target; });
   }
 };
+
+// Ports come, go and are taken while the monitor runs; it follows them all without opening one.
+TEST_F(TFreeComPortsMonitorTest, FollowsThePortsWithoutEverOpeningOne) {
+  FFake->SetDeviceState("/dev/ttyUSB3", dsMissing);
+  FList.Refresh();
+  FList.SetActive(true);
+  ASSERT_TRUE(AwaitScans(2));
+  EXPECT_EQ(Numbers(FList), (std::vector<int>{1, 2, 3}));
+
+  FFake->SetDeviceState("/dev/ttyUSB3", dsFree);
+  ASSERT_TRUE(ProcessEventsUntil([&] { return FChanges >= 1; }));
+  EXPECT_EQ(Numbers(FList), (std::vector<int>{1, 2, 3, 4}));
+  FFake->SetDeviceState("/dev/ttyUSB1", dsTaken);
+  ASSERT_TRUE(ProcessEventsUntil([&] { return FChanges >= 2; }));
+  EXPECT_EQ(Numbers(FList), (std::vector<int>{1, 3, 4}));
+  FFake->SetDeviceState("/dev/ttyUSB0", dsMissing);
+  ASSERT_TRUE(ProcessEventsUntil([&] { return FChanges >= 3; }));
+  EXPECT_EQ(Numbers(FList), (std::vector<int>{3, 4}));
+  ASSERT_TRUE(AwaitScans(2));
+  FList.SetActive(false);
+  EXPECT_EQ(FFake->CallCount(fcOpen), 0u);
+  EXPECT_EQ(FFake->CallCount(fcClose), 0u);
+}
 
 TEST_F(TFreeComPortsMonitorTest, ScanEqualToTheLastReportFiresNothing) {
   FList.Refresh();
@@ -212,9 +242,9 @@ TEST_F(TFreeComPortsMonitorTest, StopDiscardsAChangeNotYetTaken) {
   FList.SetActive(true);
   // The scan finds four new ports; its hand-over waits for an event loop that does not run here.
   const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (FFake->CallCount(fcOpen) < 4 && std::chrono::steady_clock::now() < limit)
+  while (FFake->CallCount(fcProbeDevice) < 4 && std::chrono::steady_clock::now() < limit)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  ASSERT_EQ(FFake->CallCount(fcOpen), 4u);
+  ASSERT_GE(FFake->CallCount(fcProbeDevice), 4u);
   FList.SetActive(false);
   QCoreApplication::processEvents();
   EXPECT_EQ(FChanges, 0);
@@ -235,11 +265,11 @@ TEST_F(TFreeComPortsMonitorTest, DestructorStopsTheMonitor) {
   list->SetLastPort(2);
   list->SetPriority(QThread::LowPriority);
   list->SetActive(true);
-  ASSERT_TRUE(ProcessEventsUntil([&] { return FFake->CallCount(fcOpen) >= 2; }));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return FFake->CallCount(fcProbeDevice) >= 2; }));
   list.reset();
-  const std::size_t opens = FFake->CallCount(fcOpen);
+  const std::size_t probes = FFake->CallCount(fcProbeDevice);
   QCoreApplication::processEvents();
-  EXPECT_EQ(FFake->CallCount(fcOpen), opens);
+  EXPECT_EQ(FFake->CallCount(fcProbeDevice), probes);
 }
 
 } // namespace

@@ -436,9 +436,34 @@ TEST_F(TKlimoTest, FailedCloseBecomesCouldNotClosePort) {
   Connect();
   FFake->FailNext(fcClose, EIO);
   EXPECT_THROW(FKlimo.Disconnect(), ECouldNotClosePort);
-  EXPECT_TRUE(FKlimo.Connected());
-  FKlimo.Disconnect();
+  // The failed close has released the port all the same.
   EXPECT_FALSE(FKlimo.Connected());
+  EXPECT_EQ(FFake->OpenCount(), 0u);
+  EXPECT_THROW(FKlimo.Disconnect(), ENotConnected);
+}
+
+TEST_F(TKlimoTest, ARefusedOpenKeepsTheSystemsReason) {
+  const struct {
+    const char *Name;
+    TFakeSerialCallKind Kind;
+    int Error;
+  } rows[] = {
+      {"no access", fcOpen, EACCES},
+      {"held elsewhere", fcOpen, EBUSY},
+      {"settings unreadable", fcGetLineSettings, EIO},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.Name);
+    FFake->FailNext(row.Kind, row.Error);
+    try {
+      FKlimo.Connect();
+      ADD_FAILURE() << "no exception";
+    } catch (const ECouldNotOpenPort &error) {
+      EXPECT_EQ(error.SystemError(), row.Error);
+      EXPECT_EQ(error.Message(), QStringLiteral("Die Schnittstelle konnte nicht geöffnet werden."));
+    }
+    EXPECT_FALSE(FKlimo.Connected());
+  }
 }
 
 TEST_F(TKlimoTest, DestructorClosesThePort) {

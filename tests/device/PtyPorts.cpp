@@ -1,5 +1,6 @@
 #include "PtyPorts.h"
 
+#include "device/SealedSerialPlatform.h"
 #include "device/Serial.h"
 
 #include <fcntl.h>
@@ -13,6 +14,7 @@ TPtyPorts::TPtyPorts()
   if (!FDirectory.isValid())
     throw std::runtime_error("no temporary directory");
   qputenv(ComPortsDirectoryVariable, FDirectory.path().toLocal8Bit());
+  FPlatform = std::make_shared<TPortsDirectoryPlatform>(FDirectory.path().toStdString());
 }
 
 TPtyPorts::~TPtyPorts() {

@@ -4,7 +4,10 @@
 #include <QTemporaryDir>
 
 #include <map>
+#include <memory>
 #include <string>
+
+class TPortsDirectoryPlatform;
 
 // A ports directory for the tests: $KLIMO_ZAZAVER_PORTS points at a temporary directory whose
 // COMn entries are symlinks to the slave ends of pseudo-terminals this object owns. Set up on the
@@ -25,6 +28,8 @@ public:
   // The slave device behind COMn.
   std::string SlavePath(int number) const;
   int Master(int number) const { return FPorts.at(number).Master; }
+  // The platform that reaches exactly these ports and nothing of the machine's own.
+  std::shared_ptr<TPortsDirectoryPlatform> Platform() const { return FPlatform; }
 
 private:
   struct TPty {
@@ -35,6 +40,7 @@ private:
   QByteArray FSavedVariable;
   bool FHadVariable;
   std::map<int, TPty> FPorts;
+  std::shared_ptr<TPortsDirectoryPlatform> FPlatform;
 };
 
 // Another program's hold on a port: its own open file description, locked with flock.

@@ -2,6 +2,7 @@
 
 #include "PtyPorts.h"
 #include "device/FakeSerialPlatform.h"
+#include "device/SealedSerialPlatform.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <poll.h>
 #include <string>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 #include <vector>
 
@@ -165,14 +167,22 @@ TEST_F(TComPortTest, OpenAndSetPortOnAnOpenPortRaiseOpenAndChangeNothing) {
 }
 
 TEST_F(TComPortTest, RefusedOrUnnamedPortStaysClosed) {
+  const auto systemError = [&] {
+    try {
+      FPort.Open();
+    } catch (const ECouldNotOpenComPort &error) {
+      return error.SystemError();
+    }
+    return 0;
+  };
   FFake->RefuseOpen("/dev/ttyUSB0");
-  EXPECT_THROW(FPort.Open(), ECouldNotOpenComPort);
+  EXPECT_EQ(systemError(), EBUSY);
   EXPECT_FALSE(FPort.IsOpen());
 
   // COM0 names no device at all: the platform is not even asked.
   FFake->ClearCalls();
   FPort.SetPort(0);
-  EXPECT_THROW(FPort.Open(), ECouldNotOpenComPort);
+  EXPECT_EQ(systemError(), ENOENT);
   EXPECT_FALSE(FPort.IsOpen());
   EXPECT_EQ(FFake->CallCount(fcOpen), 0u);
 }
@@ -368,15 +378,27 @@ TEST_F(TComPortTest, PurgeDiscardsReceivedBytesAndIgnoresThePlatformResult) {
   EXPECT_NO_THROW(FPort.PurgeInput());
 }
 
-TEST_F(TComPortTest, FailedCloseRaisesTheSystemErrorAndKeepsThePortOpen) {
+// Linux has released the descriptor when close() reports a failure: a port that still counted
+// as open would let later calls act on whatever file reuses that number.
+TEST_F(TComPortTest, FailedCloseRaisesTheSystemErrorAndCountsThePortClosed) {
   OpenAndForget();
   FFake->FailNext(fcClose, EIO);
-  EXPECT_THROW(FPort.Close(), EOSError);
-  EXPECT_TRUE(FPort.IsOpen());
-
-  FPort.Close();
+  try {
+    FPort.Close();
+    ADD_FAILURE() << "no exception";
+  } catch (const EOSError &error) {
+    EXPECT_EQ(error.ErrorCode(), EIO);
+  }
   EXPECT_FALSE(FPort.IsOpen());
   EXPECT_EQ(FFake->OpenCount(), 0u);
+
+  FFake->ClearCalls();
+  EXPECT_THROW(FPort.Close(), EComPortNotOpen);
+  std::uint8_t byte = 0;
+  EXPECT_THROW(FPort.ReadByte(byte), EComPortNotOpen);
+  EXPECT_TRUE(FFake->Calls().empty()) << "nothing reaches the released handle";
+  FPort.Open();
+  EXPECT_TRUE(FPort.IsOpen());
 }
 
 TEST_F(TComPortTest, DestructorClosesAnOpenPort) {
@@ -394,7 +416,7 @@ class TPtyComPortTest : public testing::Test {
 protected:
   TPtyPorts FPorts;
   int FMaster = FPorts.Add(1);
-  TComPort FPort;
+  TComPort FPort{FPorts.Platform()};
 
   // Waits until the port has bytes to read: the tty layer delivers asynchronously.
   void AwaitInput() {
@@ -405,8 +427,8 @@ protected:
 
 TEST_F(TPtyComPortTest, OpenIsExclusiveUntilClosed) {
   FPort.Open();
-  EXPECT_EQ(OpenComPortHandle("COM1"), TSerialPlatform::InvalidHandle);
-  TComPort second;
+  EXPECT_EQ(OpenComPortHandle(*FPorts.Platform(), "COM1"), TSerialPlatform::InvalidHandle);
+  TComPort second(FPorts.Platform());
   EXPECT_THROW(second.Open(), ECouldNotOpenComPort);
 
   FPort.Close();
@@ -418,7 +440,7 @@ TEST_F(TPtyComPortTest, PortHeldByAnotherProgramDoesNotOpen) {
   {
     // As root TIOCEXCL alone would not keep us out: the lock does.
     const TPortHolder holder(FPorts.SlavePath(1));
-    EXPECT_EQ(OpenComPortHandle("COM1"), TSerialPlatform::InvalidHandle);
+    EXPECT_EQ(OpenComPortHandle(*FPorts.Platform(), "COM1"), TSerialPlatform::InvalidHandle);
     EXPECT_THROW(FPort.Open(), ECouldNotOpenComPort);
   }
   FPort.Open();
@@ -453,7 +475,36 @@ TEST_F(TPtyComPortTest, EntriesThatAreNoTerminalDoNotOpen) {
   ASSERT_GE(descriptor, 0);
   ::close(descriptor);
   ASSERT_EQ(::symlink(file.c_str(), FPorts.EntryPath(2).c_str()), 0);
-  EXPECT_EQ(OpenComPortHandle("COM2"), TSerialPlatform::InvalidHandle);
+  EXPECT_EQ(OpenComPortHandle(*FPorts.Platform(), "COM2"), TSerialPlatform::InvalidHandle);
+  EXPECT_EQ(FPorts.Platform()->ProbeDevice(FPorts.EntryPath(2)), dsMissing);
+}
+
+// Another program left the line at a speed termios has no rate of ours for (B0 here): opening
+// carries it through unchanged instead of failing, and the box's rate is set afterwards.
+TEST_F(TPtyComPortTest, ASpeedOutsideTheTableSurvivesTheOpen) {
+  termios settings{};
+  ASSERT_EQ(::tcgetattr(FMaster, &settings), 0);
+  ASSERT_EQ(::cfsetospeed(&settings, B0), 0);
+  ASSERT_EQ(::cfsetispeed(&settings, B0), 0);
+  ASSERT_EQ(::tcsetattr(FMaster, TCSANOW, &settings), 0);
+
+  ASSERT_NO_THROW(FPort.Open());
+  TSerialLineSettings read;
+  ASSERT_EQ(FPort.Platform().GetLineSettings(FPort.Handle(), read), 0);
+  EXPECT_EQ(read.BaudRate, 0u) << "none of ours";
+  EXPECT_EQ(read.Flags, SerialFlags::Binary | SerialFlags::ParityCheck);
+  FPort.SetBaudRate(9600);
+  ASSERT_EQ(FPort.Platform().GetLineSettings(FPort.Handle(), read), 0);
+  EXPECT_EQ(read.BaudRate, 9600u);
+}
+
+TEST_F(TPtyComPortTest, ThePortsOwnDirectoryIsAllItReaches) {
+  EXPECT_EQ(FPorts.Platform()->PortDevicePath(1), FPorts.EntryPath(1));
+  EXPECT_FALSE(FPorts.Platform()->PortDevicePath(49).has_value()) << "no fixed table";
+  TComPort other(FPorts.Platform());
+  other.SetPort(49);
+  EXPECT_THROW(other.Open(), ECouldNotOpenComPort);
+  EXPECT_TRUE(FPorts.Platform()->ForeignPaths().empty());
 }
 
 TEST_F(TPtyComPortTest, BoxLineSettingsReachTheTerminal) {

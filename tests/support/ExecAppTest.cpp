@@ -75,6 +75,14 @@ protected:
     ASSERT_TRUE(QDir(FDir.path()).mkpath(QStringLiteral("out")));
     ASSERT_TRUE(QDir(FDir.path()).mkpath(QStringLiteral("work dir")));
   }
+  // Whatever a test started goes with it, also when the test failed half-way: a sleeper left
+  // running would be counted as a child by the tests after it.
+  void TearDown() override {
+    for (const pid_t child : ChildProcesses())
+      ::kill(child, SIGKILL);
+    EXPECT_TRUE(ProcessEventsUntil([] { return ChildProcesses().isEmpty(); }))
+        << ChildProcesses().size() << " children left";
+  }
 
   QString Path(const QString &name) const { return FDir.filePath(name); }
   QString Out(const QString &name) const { return FDir.filePath(QStringLiteral("out/") + name); }
@@ -110,6 +118,10 @@ protected:
 
   bool WaitForOutput(const QString &name) const {
     return ProcessEventsUntil([&] { return QFile::exists(Out(name)); });
+  }
+  // Waits until the file holds a complete line: the shell creates it before it writes to it.
+  bool WaitForLine(const QString &name) const {
+    return ProcessEventsUntil([&] { return Read(name).endsWith(QLatin1Char('\n')); });
   }
 
   QTemporaryDir FDir;
@@ -240,7 +252,7 @@ TEST_F(ExecuteApplicationTest, TimeOutLeavesTheProcessRunning) {
       EXPECT_EQ(e.Message(), QStringLiteral("Zeitüberschreitung der Anwendung ") + sleeper +
                                  QStringLiteral("."));
     }
-    ASSERT_TRUE(WaitForOutput(QStringLiteral("pid")));
+    ASSERT_TRUE(WaitForLine(QStringLiteral("pid")));
     const pid_t pid = Read(QStringLiteral("pid")).trimmed().toInt();
     ASSERT_GT(pid, 0);
     EXPECT_EQ(::kill(pid, 0), 0) << "still running";

@@ -37,6 +37,10 @@ protected:
     ASSERT_TRUE(Dir.isValid());
     Options.Port = 11;
     Options.PortsDir = Dir.path().toStdString();
+    // Until a simulator takes its place, an entry that leads nowhere: the port is not there, and
+    // its name never falls back to a device of the machine's own (/dev/ttyUSB10 by the table).
+    ASSERT_TRUE(
+        QFile::link(QStringLiteral("/nonexistent/tty"), Dir.filePath(QStringLiteral("COM11"))));
   }
 
   TKlimoboxSimulator &StartSimulator() {

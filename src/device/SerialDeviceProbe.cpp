@@ -1,0 +1,199 @@
+#include "device/SerialDeviceProbe.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <fcntl.h>
+#include <fstream>
+#include <signal.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+namespace {
+
+// Unix98 pseudo-terminal slaves use the majors 136 to 143.
+constexpr unsigned PtySlaveFirstMajor = 136;
+constexpr unsigned PtySlaveLastMajor = 143;
+
+std::optional<std::string> ReadSmallFile(const std::string &path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file)
+    return std::nullopt;
+  std::ostringstream content;
+  content << file.rdbuf();
+  return content.str();
+}
+
+std::string Trimmed(const std::string &text) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos)
+    return {};
+  const auto last = text.find_last_not_of(" \t\r\n");
+  return text.substr(first, last - first + 1);
+}
+
+bool ProcessAlive(pid_t pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM); }
+
+// The HDB form ("%10d\n") or the old binary form (the pid as 4 bytes of the machine's order).
+std::optional<pid_t> LockFileOwner(const std::string &lockFile) {
+  const std::optional<std::string> content = ReadSmallFile(lockFile);
+  if (!content)
+    return std::nullopt;
+  const std::string text = Trimmed(*content);
+  if (!text.empty() && text.find_first_not_of("0123456789") == std::string::npos &&
+      text.size() <= 10)
+    return static_cast<pid_t>(std::stol(text));
+  if (content->size() == sizeof(std::int32_t)) {
+    std::int32_t pid = 0;
+    content->copy(reinterpret_cast<char *>(&pid), sizeof pid);
+    return static_cast<pid_t>(pid);
+  }
+  return std::nullopt;
+}
+
+} // namespace
+
+bool IsPseudoTerminal(dev_t device) {
+  return major(device) >= PtySlaveFirstMajor && major(device) <= PtySlaveLastMajor;
+}
+
+bool TtyHasHardware(const std::string &sysDevChar, dev_t device) {
+  struct stat status {};
+  if (::stat(sysDevChar.c_str(), &status) != 0)
+    return true;
+  const std::string entry =
+      sysDevChar + "/" + std::to_string(major(device)) + ":" + std::to_string(minor(device));
+  char target[4096];
+  const ssize_t length = ::readlink((entry + "/subsystem").c_str(), target, sizeof target - 1);
+  if (length <= 0)
+    return false;
+  const std::string subsystem(target, static_cast<std::size_t>(length));
+  if (subsystem.size() < 4 || subsystem.compare(subsystem.size() - 4, 4, "/tty") != 0)
+    return false;
+  if (const std::optional<std::string> type = ReadSmallFile(entry + "/type"))
+    return Trimmed(*type) != "0";
+  return true;
+}
+
+bool FileIsLocked(const std::string &procLocks, dev_t fileSystem, ino_t inode) {
+  std::ifstream locks(procLocks);
+  std::string line;
+  while (std::getline(locks, line)) {
+    std::istringstream fields(line);
+    std::string field;
+    fields >> field; // the lock's number, "1:"
+    while (fields >> field) {
+      if (field == "->")
+        break; // a waiter holds nothing
+      // The file as "major:minor:inode", major and minor in hex.
+      unsigned long fsMajor = 0, fsMinor = 0;
+      unsigned long long number = 0;
+      char end = 0;
+      if (std::count(field.begin(), field.end(), ':') == 2 &&
+          std::sscanf(field.c_str(), "%lx:%lx:%llu%c", &fsMajor, &fsMinor, &number, &end) == 3) {
+        if (fsMajor == major(fileSystem) && fsMinor == minor(fileSystem) && number == inode)
+          return true;
+        break;
+      }
+    }
+  }
+  return false;
+}
+
+std::vector<std::string> UucpLockNames(const std::string &canonicalPath, dev_t device) {
+  std::string name = canonicalPath;
+  if (name.rfind("/dev/", 0) == 0)
+    name.erase(0, 5);
+  else if (const auto slash = name.rfind('/'); slash != std::string::npos)
+    name.erase(0, slash + 1);
+  for (char &c : name)
+    if (c == '/')
+      c = '_';
+  char numbers[32];
+  std::snprintf(numbers, sizeof numbers, "LCK.%03u.%03u", major(device), minor(device));
+  return {"LCK.." + name, numbers};
+}
+
+std::optional<pid_t> LiveUucpLockOwner(const std::string &lockFile) {
+  const std::optional<pid_t> owner = LockFileOwner(lockFile);
+  if (owner && ProcessAlive(*owner))
+    return owner;
+  return std::nullopt;
+}
+
+bool UucpLocked(const std::string &lockDirectory, const std::string &canonicalPath, dev_t device) {
+  for (const std::string &name : UucpLockNames(canonicalPath, device)) {
+    std::string lockFile = lockDirectory;
+    lockFile += '/';
+    lockFile += name;
+    if (LiveUucpLockOwner(lockFile))
+      return true;
+  }
+  return false;
+}
+
+TUucpLock::TUucpLock(TUucpLock &&other) noexcept : FPath(std::move(other.FPath)) {
+  other.FPath.clear();
+}
+
+TUucpLock &TUucpLock::operator=(TUucpLock &&other) noexcept {
+  if (this != &other) {
+    Release();
+    FPath = std::move(other.FPath);
+    other.FPath.clear();
+  }
+  return *this;
+}
+
+TUucpLock::~TUucpLock() { Release(); }
+
+int TUucpLock::Acquire(const std::string &directory, const std::string &name) {
+  Release();
+  static std::atomic<unsigned> counter{0};
+  const std::string lock = directory + "/" + name;
+  const std::string temporary = directory + "/LTMP." + std::to_string(::getpid()) + "." +
+                                std::to_string(counter.fetch_add(1));
+  // Written in full under another name and then linked: nobody ever reads a half-written file.
+  const int descriptor =
+      ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (descriptor < 0)
+    return 0;
+  char content[16];
+  const int length = std::snprintf(content, sizeof content, "%10d\n", static_cast<int>(::getpid()));
+  const bool written = ::write(descriptor, content, static_cast<std::size_t>(length)) == length;
+  ::fchmod(descriptor, 0644);
+  ::close(descriptor);
+  int result = 0;
+  if (written) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      if (::link(temporary.c_str(), lock.c_str()) == 0) {
+        FPath = lock;
+        break;
+      }
+      if (errno != EEXIST)
+        break;
+      // Only a file that names a process that has ended may go; one we cannot read may be
+      // another program's, still being written the old way.
+      const std::optional<pid_t> owner = LockFileOwner(lock);
+      if (!owner || ProcessAlive(*owner)) {
+        result = EBUSY;
+        break;
+      }
+      ::unlink(lock.c_str());
+    }
+  }
+  ::unlink(temporary.c_str());
+  return result;
+}
+
+void TUucpLock::Release() {
+  if (FPath.empty())
+    return;
+  if (LockFileOwner(FPath) == ::getpid())
+    ::unlink(FPath.c_str());
+  FPath.clear();
+}
