@@ -27,7 +27,10 @@ endfunction()
 
 # Rebuilds of the several build trees (normal, sanitizers) share one compiler cache when ccache
 # is installed; it changes nothing about what is built.
+# Paths are hashed relative to the source tree, so a fresh clone elsewhere (as CI makes) reuses
+# what an earlier build compiled; debug info of such a hit names the earlier build's folder.
 find_program(KZ_CCACHE ccache)
 if(KZ_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
-  set(CMAKE_CXX_COMPILER_LAUNCHER ${KZ_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}
+                                  CCACHE_NOHASHDIR=true ${KZ_CCACHE})
 endif()

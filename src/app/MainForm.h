@@ -77,8 +77,9 @@ public:
 
   // TEventDocumentView
   TAnswer AskYesNoCancel(const QString &text) override;
-  // Only while the window is visible: a start with /hidden never waits on a question.
-  bool CanAsk() const override { return isVisible(); }
+  // Only while the window is on screen: a start with /hidden never waits on a question, also
+  // where, without a notification area, it starts minimised instead of hidden.
+  bool CanAsk() const override { return isVisible() && !isMinimized(); }
   TAnswer AskYesNo(const QString &text) override;
   std::optional<QString> ChooseFileName(const TEventFileDialog &dialog) override;
   void UpdateCaption() override;

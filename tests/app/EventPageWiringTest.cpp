@@ -3,7 +3,7 @@
 #include "app/MainForm.h"
 #include "app/StartOptions.h"
 #include "common/TestEventLoop.h"
-#include "device/SerialPlatform.h"
+#include "device/SealedSerialPlatform.h"
 #include "events/EventTestData.h"
 #include "klimobox-sim/KlimoboxSimulator.h"
 
@@ -14,47 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstdlib>
-
 namespace {
-
-// The machine's serial interface limited to the ports this test publishes: the window's port
-// scan never opens a device of the machine.
-class TOwnPortsPlatform : public TSerialPlatform {
-public:
-  explicit TOwnPortsPlatform(std::string directory) : FDirectory(std::move(directory) + "/") {}
-
-  TSerialOpenResult Open(const std::string &devicePath) override {
-    if (devicePath.rfind(FDirectory, 0) != 0)
-      return {InvalidHandle, ENOENT};
-    return FSystem->Open(devicePath);
-  }
-  int Close(THandle handle) override { return FSystem->Close(handle); }
-  int GetLineSettings(THandle handle, TSerialLineSettings &settings) override {
-    return FSystem->GetLineSettings(handle, settings);
-  }
-  int SetLineSettings(THandle handle, const TSerialLineSettings &settings) override {
-    return FSystem->SetLineSettings(handle, settings);
-  }
-  int SetReadTimeout(THandle handle, int milliseconds) override {
-    return FSystem->SetReadTimeout(handle, milliseconds);
-  }
-  int SetModemLine(THandle handle, TSerialModemLine line, bool on) override {
-    return FSystem->SetModemLine(handle, line, on);
-  }
-  int PurgeInput(THandle handle) override { return FSystem->PurgeInput(handle); }
-  TSerialIoResult Read(THandle handle, void *buffer, std::size_t count) override {
-    return FSystem->Read(handle, buffer, count);
-  }
-  TSerialIoResult Write(THandle handle, const void *buffer, std::size_t count) override {
-    return FSystem->Write(handle, buffer, count);
-  }
-
-private:
-  std::string FDirectory;
-  std::shared_ptr<TSerialPlatform> FSystem = DefaultSerialPlatform();
-};
 
 // The "Ereignisse" page inside the window: it shows the opened file's rules and their fire
 // counts while a simulated box is polled.
@@ -62,7 +22,6 @@ class EventPageWiringTest : public testing::Test {
 protected:
   void SetUp() override {
     ASSERT_TRUE(Dir.isValid());
-    setenv("KLIMO_ZAZAVER_PORTS", Dir.path().toUtf8().constData(), 1);
     SetMessageDialogHandler(
         [this](const QString &text, TMsgDlgType, QMessageBox::StandardButtons buttons) {
           Messages << text;
@@ -73,14 +32,13 @@ protected:
     Form.reset();
     Simulator.reset();
     SetMessageDialogHandler(nullptr);
-    unsetenv("KLIMO_ZAZAVER_PORTS");
   }
 
   TMainForm &CreateForm(const QStringList &arguments) {
     TCommandLineParameters commandLine(arguments);
-    Form =
-        std::make_unique<TMainForm>(ParseStartOptions(commandLine),
-                                    std::make_shared<TOwnPortsPlatform>(Dir.path().toStdString()));
+    Form = std::make_unique<TMainForm>(
+        ParseStartOptions(commandLine),
+        std::make_shared<TPortsDirectoryPlatform>(Dir.path().toStdString()));
     return *Form;
   }
   QString FireCountCell(const QString &caption) {

@@ -4,6 +4,7 @@
 #include "app/MainForm.h"
 #include "app/TrayIcon.h"
 #include "common/TestEventLoop.h"
+#include "device/SealedSerialPlatform.h"
 #include "klimobox-sim/KlimoboxSimulator.h"
 #include "support/HelpRequest.h"
 
@@ -19,7 +20,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -29,7 +29,6 @@ class TrayMainFormTest : public testing::Test {
 protected:
   void SetUp() override {
     ASSERT_TRUE(Dir.isValid());
-    setenv("KLIMO_ZAZAVER_PORTS", Dir.path().toUtf8().constData(), 1);
     SetTrayIconPlatformFactory([this] {
       auto platform = std::make_unique<TFakeTrayIconPlatform>();
       platform->Docked = Docked;
@@ -49,11 +48,13 @@ protected:
     SetTrayIconPlatformFactory(nullptr);
     SetMessageDialogHandler(nullptr);
     SetHelpHandler(nullptr);
-    unsetenv("KLIMO_ZAZAVER_PORTS");
   }
   TMainForm &CreateForm(const QStringList &args) {
     TCommandLineParameters commandLine(args);
-    Form = std::make_unique<TMainForm>(ParseStartOptions(commandLine));
+    // Only the ports of this test's folder exist for the window, never the machine's own.
+    Form = std::make_unique<TMainForm>(
+        ParseStartOptions(commandLine),
+        std::make_shared<TPortsDirectoryPlatform>(Dir.path().toStdString()));
     Form->TrayIcon().OnBeep = [this] { ++Beeps; };
     // Help requests are recorded instead of shown.
     SetHelpHandler([this](int id) { HelpRequests.push_back(id); });
