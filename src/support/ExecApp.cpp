@@ -307,3 +307,106 @@ std::optional<std::uint32_t> ExecuteApplication(const QString &fileName, const Q
     throw EOSError(waitError);
   return ExitCodeOf(status);
 }
+
+std::optional<QByteArray>
+ReadApplicationOutput(const QString &program, const QStringList &arguments, std::uint32_t timeout) {
+  std::vector<std::string> strings;
+  strings.push_back(program.toStdString());
+  for (const QString &argument : arguments)
+    strings.push_back(argument.toStdString());
+  std::vector<char *> argv;
+  argv.reserve(strings.size() + 1);
+  for (std::string &argument : strings)
+    argv.push_back(argument.data());
+  argv.push_back(nullptr);
+
+  int output[2];
+  if (::pipe2(output, O_CLOEXEC) != 0)
+    return std::nullopt;
+  pid_t pid = 0;
+  {
+    TSpawnSetup setup;
+    sigset_t none;
+    sigset_t all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    int error = ::posix_spawnattr_setflags(&setup.FAttributes,
+                                           POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    if (error == 0)
+      error = ::posix_spawnattr_setsigmask(&setup.FAttributes, &none);
+    if (error == 0)
+      error = ::posix_spawnattr_setsigdefault(&setup.FAttributes, &all);
+    if (error == 0)
+      error = ::posix_spawn_file_actions_addopen(&setup.FActions, STDIN_FILENO, "/dev/null",
+                                                 O_RDONLY, 0);
+    if (error == 0)
+      error = ::posix_spawn_file_actions_adddup2(&setup.FActions, output[1], STDOUT_FILENO);
+    if (error == 0)
+      error = ::posix_spawn_file_actions_addopen(&setup.FActions, STDERR_FILENO, "/dev/null",
+                                                 O_WRONLY, 0);
+    if (error == 0)
+      error = ::posix_spawn_file_actions_addclosefrom_np(&setup.FActions, STDERR_FILENO + 1);
+    if (error == 0)
+      error =
+          ::posix_spawnp(&pid, argv[0], &setup.FActions, &setup.FAttributes, argv.data(), environ);
+    ::close(output[1]);
+    if (error != 0) {
+      ::close(output[0]);
+      return std::nullopt;
+    }
+  }
+
+  // Reads until the program closes its output or the time runs out.
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout);
+  QByteArray text;
+  bool timedOut = false;
+  for (;;) {
+    const auto remaining =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (remaining <= 0) {
+      timedOut = true;
+      break;
+    }
+    pollfd fd{output[0], POLLIN, 0};
+    const int ready = ::poll(&fd, 1, static_cast<int>(std::min<long long>(remaining, INT_MAX)));
+    if (ready < 0 && errno != EINTR) {
+      timedOut = true;
+      break;
+    }
+    if (ready <= 0)
+      continue;
+    char buffer[4096];
+    const ssize_t count = ::read(output[0], buffer, sizeof buffer);
+    if (count == 0)
+      break;
+    if (count > 0)
+      text.append(buffer, count);
+    else if (errno != EINTR && errno != EAGAIN) {
+      timedOut = true;
+      break;
+    }
+  }
+  ::close(output[0]);
+
+  // A closed output does not mean the end yet: the rest of the time applies to the exit too.
+  const int pidFd = timedOut ? -1 : OpenPidFd(pid);
+  if (!timedOut) {
+    const auto remaining = std::max<long long>(
+        0, std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count());
+    timedOut =
+        WaitForChild(pid, pidFd, static_cast<std::uint32_t>(remaining)) != TWaitResult::Ended;
+  }
+  if (pidFd >= 0)
+    ::close(pidFd);
+  if (timedOut)
+    ::kill(pid, SIGKILL);
+  int status = 0;
+  pid_t reaped;
+  do {
+    reaped = ::waitpid(pid, &status, 0);
+  } while (reaped < 0 && errno == EINTR);
+  if (timedOut || reaped != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return std::nullopt;
+  return text;
+}

@@ -2,6 +2,7 @@
 
 #include "support/Exceptions.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -56,3 +57,12 @@ QString ApplicationDirectory(const QString &fileName, const QString &directory);
 std::optional<std::uint32_t> ExecuteApplication(const QString &fileName, const QString &parameters,
                                                 const QString &directory, bool wait,
                                                 std::uint32_t timeout);
+
+// Runs Program (looked up along PATH when bare) with Arguments, input from /dev/null and error
+// output discarded, and returns what it wrote to its output when it ended with status 0 within
+// Timeout milliseconds. A program that cannot be started, fails or runs too long gives nothing;
+// one that runs too long is killed. Used for short queries of the desktop (xdg-mime); Qt's
+// QProcess is avoided because its vfork-style start hides the parent's later locking from
+// ThreadSanitizer.
+std::optional<QByteArray>
+ReadApplicationOutput(const QString &program, const QStringList &arguments, std::uint32_t timeout);

@@ -4,10 +4,10 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTextStream>
 
+#include <cstdint>
 #include <optional>
 
 EAssociatedExecutableNotFound::EAssociatedExecutableNotFound(const QString &extension)
@@ -16,7 +16,7 @@ EAssociatedExecutableNotFound::EAssociatedExecutableNotFound(const QString &exte
 
 namespace {
 
-constexpr int QueryTimeoutMs = 10000;
+constexpr std::uint32_t QueryTimeoutMs = 10000;
 
 QString MimeTypeOfExtension(const QString &extension) {
   const QString lower = extension.toLower();
@@ -140,21 +140,12 @@ void Launch(const QString &program, const QStringList &arguments) {
 } // namespace
 
 QString DefaultApplication(const QString &mimeType) {
-  QProcess query;
-  query.setProgram(QStringLiteral("xdg-mime"));
-  query.setArguments({QStringLiteral("query"), QStringLiteral("default"), mimeType});
-  query.setStandardInputFile(QProcess::nullDevice());
-  query.setStandardErrorFile(QProcess::nullDevice());
-  query.start();
-  if (!query.waitForFinished(QueryTimeoutMs)) {
-    query.kill();
-    query.waitForFinished(QueryTimeoutMs);
+  const std::optional<QByteArray> output = ReadApplicationOutput(
+      QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), mimeType},
+      QueryTimeoutMs);
+  if (!output)
     return {};
-  }
-  if (query.exitStatus() != QProcess::NormalExit || query.exitCode() != 0)
-    return {};
-  const QString output = QString::fromLocal8Bit(query.readAllStandardOutput());
-  return output.section(QLatin1Char('\n'), 0, 0).trimmed();
+  return QString::fromLocal8Bit(*output).section(QLatin1Char('\n'), 0, 0).trimmed();
 }
 
 TDesktopCommand DesktopEntryCommand(const QString &desktopId, const QString &target,

@@ -272,4 +272,55 @@ TEST_F(ExecuteApplicationTest, ChildrenNotWaitedForLeaveNoZombies) {
       << ChildProcesses().size() << " children left";
 }
 
+TEST_F(ExecuteApplicationTest, ReadApplicationOutputGivesTheOutputOnlyOfAProgramThatSucceeds) {
+  const QString big = Script(QStringLiteral("big.sh"), QStringLiteral("seq 1 5000"));
+  QByteArray numbers;
+  for (int i = 1; i <= 5000; ++i)
+    numbers += QByteArray::number(i) + '\n';
+  struct TCase {
+    const char *Name;
+    QString Program;
+    QStringList Arguments;
+    std::optional<QByteArray> Expected;
+  };
+  const TCase cases[] = {
+      {"BareNameAlongPathWithArguments",
+       QStringLiteral("printf"),
+       {QStringLiteral("%s|"), QStringLiteral("a b"), QStringLiteral("\"c\"")},
+       QByteArray("a b|\"c\"|")},
+      {"MoreThanOnePipeFull", big, {}, numbers},
+      {"FailingStatus",
+       Script(QStringLiteral("fails.sh"), QStringLiteral("echo half; exit 3")),
+       {},
+       std::nullopt},
+      {"KilledBySignal",
+       Script(QStringLiteral("killed.sh"), QStringLiteral("kill -9 $$")),
+       {},
+       std::nullopt},
+      {"Missing", Path(QStringLiteral("missing")), {}, std::nullopt},
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(ReadApplicationOutput(c.Program, c.Arguments, 10000), c.Expected);
+  }
+}
+
+TEST_F(ExecuteApplicationTest, ReadApplicationOutputKillsAProgramThatRunsTooLong) {
+  // One writes nothing, one closes its output and goes on running: both are killed at the
+  // time-out and reaped, so neither gets to its last command and no child is left. (Their
+  // "sleep" outlives them for a moment, as an orphan of the system.)
+  const QString silent =
+      Script(QStringLiteral("silent.sh"), QStringLiteral("sleep 3 && touch \"$OUT/silent\""));
+  const QString closed =
+      Script(QStringLiteral("closed.sh"),
+             QStringLiteral("echo early\nexec >&-\nsleep 3 && touch \"$OUT/closed\""));
+  for (const QString &program : {silent, closed}) {
+    SCOPED_TRACE(program.toStdString());
+    EXPECT_EQ(ReadApplicationOutput(program, {}, 200), std::nullopt);
+    EXPECT_TRUE(ChildProcesses().isEmpty()) << "killed and reaped before returning";
+  }
+  EXPECT_FALSE(QFile::exists(Out(QStringLiteral("silent"))));
+  EXPECT_FALSE(QFile::exists(Out(QStringLiteral("closed"))));
+}
+
 } // namespace
