@@ -34,7 +34,7 @@ LAYERS = {
     "kz_chart_page_ui": (["kz_chart_page", "kz_chart_ui"], WIDGETS),
     "kz_app_ui": (
         ["kz_app", "kz_app_base_ui", "kz_acquisition", "kz_chart_page_ui", "kz_device",
-         "kz_events_ui", "kz_support"],
+         "kz_events_ui", "kz_support", "kz_support_ui"],
         WIDGETS,
     ),
 }
