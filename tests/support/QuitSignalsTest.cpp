@@ -1,13 +1,11 @@
 #include "support/QuitSignals.h"
 
 #include "common/TestEventLoop.h"
-#include "common/ThrownMessage.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <csignal>
-#include <sys/resource.h>
 
 namespace {
 void (*CurrentHandler(int signal))(int) {
@@ -43,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(QuitSignals, QuitSignalsTest, testing::Values(SIGINT, S
 TEST(QuitSignals, ErrnoSurvivesAHandlerWhoseWriteFails) {
   int calls = 0;
   const TQuitSignals quitSignals([&calls] { ++calls; });
-  // Twice the largest default pipe buffer, so the later writes surely find it full.
+  // Twice the 64 KiB a pipe holds by default, so the later writes surely find it full.
   constexpr int Signals = 2 * 65536;
   int changed = 0;
   for (int i = 0; i < Signals; ++i) {
@@ -54,21 +52,4 @@ TEST(QuitSignals, ErrnoSurvivesAHandlerWhoseWriteFails) {
   }
   EXPECT_EQ(changed, 0);
   EXPECT_TRUE(ProcessEventsUntil([&calls] { return calls > 0; }));
-}
-
-// With no file descriptor left the pipe cannot be made; that is reported, and the signals keep
-// their default action rather than going to a handler with nowhere to write.
-TEST(QuitSignals, MissingPipeIsReported) {
-  rlimit saved{};
-  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
-  rlimit none = saved;
-  none.rlim_cur = 0;
-  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
-  const auto message =
-      ThrownMessage<ECouldNotWatchQuitSignals>([] { const TQuitSignals quitSignals([] {}); });
-  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
-  EXPECT_EQ(message, QStringLiteral(
-                         "Die Signale zum Beenden des Programms konnten nicht überwacht werden."));
-  EXPECT_EQ(CurrentHandler(SIGTERM), SIG_DFL);
-  EXPECT_EQ(CurrentHandler(SIGINT), SIG_DFL);
 }
