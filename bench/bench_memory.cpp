@@ -46,8 +46,9 @@ int main(int argc, char **argv) {
   const TDateTime start = NowDateTime() - 1.0 / 24.0;
   for (int i = 0; i < MaxMeasurements; ++i) {
     const double phase = i / 600.0 * std::numbers::pi;
-    store.Add({start + i / 86400.0, 21.0 + std::sin(phase), 450.0 * std::cos(phase / 6) + 450,
-               30.0 + 10 * std::sin(phase * 3), 1.5, 4700.0, i % 300 < 150});
+    store.Add({{21.0 + std::sin(phase), 450.0 * std::cos(phase / 6) + 450,
+                30.0 + 10 * std::sin(phase * 3), 1.5, 4700.0, i % 300 < 150},
+               start + i / 86400.0});
   }
   form.Pages().setCurrentIndex(1);
   form.UpdateChart();

@@ -14,7 +14,7 @@ TEventMonitor::TEventMonitor(TAcquisition &acquisition, TEvents &events, TLogFun
 
 void TEventMonitor::EvaluateEvents() {
   try {
-    FEvaluator.EvaluateEvents(EventValuesFromDriver(FAcquisition.Klimo()),
+    FEvaluator.EvaluateEvents(MeasuredValuesFromDriver(FAcquisition.Klimo()),
                               FAcquisition.FirstPollAfterConnect());
   } catch (const EKlimoZazaver &error) {
     if (!OnActionError)
@@ -44,15 +44,4 @@ void TEventMonitor::SendOutput() { FAcquisition.Klimo().SendOutput(); }
 void TEventMonitor::UpdateEventItem(const TKlimoZazaverEvent &event) {
   if (OnEventFired)
     OnEventFired(event);
-}
-
-TEventValues EventValuesFromDriver(const TKlimo &klimo) {
-  TEventValues values;
-  values.Temperature = klimo.Temperature();
-  values.LightExposure = klimo.LightExposure();
-  values.NoiseExposure = klimo.NoiseExposure();
-  values.Voltage = klimo.Voltage();
-  values.Resistance = klimo.Resistance();
-  values.SwitchOpen = klimo.SwitchOpen();
-  return values;
 }

@@ -6,7 +6,6 @@
 #include <functional>
 
 class TAcquisition;
-class TKlimo;
 
 // The rules' link to the box: after every stored poll it evaluates the rules on the driver's
 // values, and their actions reach the driver, the job runner and the log through it. The main
@@ -42,5 +41,3 @@ private:
   TLogFunction FLog;
   TEventEvaluator FEvaluator;
 };
-
-TEventValues EventValuesFromDriver(const TKlimo &klimo);

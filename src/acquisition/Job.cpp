@@ -1,31 +1,12 @@
 #include "acquisition/Job.h"
 
 #include "support/MessageWindow.h"
+#include "support/ThreadPriority.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <future>
 #include <sys/resource.h>
 #include <unistd.h>
-
-namespace {
-
-// Nice steps of the runtime's seven priority levels, relative to the nice value the process was
-// started with: a program started under "nice" keeps its worker one step above its own main
-// thread, not above everyone else.
-int NiceOfPriority(QThread::Priority priority) {
-  switch (priority) {
-  case QThread::IdlePriority: return 19;
-  case QThread::LowestPriority: return 10;
-  case QThread::LowPriority: return 5;
-  case QThread::HighPriority: return -5;
-  case QThread::HighestPriority: return -10;
-  case QThread::TimeCriticalPriority: return -15;
-  default: return 0;
-  }
-}
-
-} // namespace
 
 TJob::TJob()
     : FWindow(std::make_unique<TMessageWindow>(
@@ -54,8 +35,7 @@ TJob::~TJob() {
 
 void TJob::SetPriority(QThread::Priority priority) {
   // On Linux a thread id names one thread for setpriority.
-  const int nice = std::clamp(FBaseNice + NiceOfPriority(priority), -20, 19);
-  setpriority(PRIO_PROCESS, static_cast<id_t>(FThreadId), nice);
+  setpriority(PRIO_PROCESS, static_cast<id_t>(FThreadId), NiceOfPriority(FBaseNice, priority));
 }
 
 void TJob::Start() {

@@ -8,18 +8,9 @@
 // The most measurements kept in memory: at an interval of n seconds the store spans n hours.
 inline constexpr int MaxMeasurements = 3600;
 
-// One stored poll result. The battery voltage is not stored.
-struct TMeasurement {
-  TDateTime Time = 0; // when the result was stored, local time
-  double Temperature = 0;
-  double LightExposure = 0;
-  double NoiseExposure = 0;
-  double Voltage = 0;
-  double Resistance = 0; // -1: open circuit
-  bool SwitchOpen = false;
-
-  // The value of one quantity as a number; the switch counts closed as 1 and open as 0.
-  double Value(TMeasuredQuantity quantity) const;
+// One stored poll result: the values and when they were stored.
+struct TMeasurement : TMeasuredValues {
+  TDateTime Time = 0; // local time
 };
 
 // The measurement store: oldest first, never more than MaxMeasurements records. Main thread only.

@@ -43,13 +43,5 @@ bool TPollEngine::TryHandshake() {
 }
 
 TMeasurement MeasurementFromDriver(const TKlimo &klimo, TDateTime time) {
-  TMeasurement measurement;
-  measurement.Time = time;
-  measurement.Temperature = klimo.Temperature();
-  measurement.LightExposure = klimo.LightExposure();
-  measurement.NoiseExposure = klimo.NoiseExposure();
-  measurement.Voltage = klimo.Voltage();
-  measurement.Resistance = klimo.Resistance();
-  measurement.SwitchOpen = klimo.SwitchOpen();
-  return measurement;
+  return {MeasuredValuesFromDriver(klimo), time};
 }

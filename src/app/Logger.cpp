@@ -1,14 +1,11 @@
 #include "app/Logger.h"
 
+#include "support/QtColor.h"
+
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextCursor>
-
-QColor ColorFromTColor(TColor color) {
-  return QColor(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),
-                static_cast<int>((color >> 16) & 0xFF));
-}
 
 TLogger::TLogger(QWidget *parent) : QTextEdit(parent) {
   setReadOnly(true);
@@ -37,7 +34,7 @@ void TLogger::Write(const QString &text) {
     }
   }
   QTextCharFormat format;
-  format.setForeground(ColorFromTColor(TextColor));
+  format.setForeground(ToQColor(TextColor));
   format.setFontWeight(TextBold ? QFont::Bold : QFont::Normal);
   QTextCursor end(doc);
   end.movePosition(QTextCursor::End);

@@ -25,5 +25,3 @@ public:
 private:
   bool FLineBreakPending = false;
 };
-
-QColor ColorFromTColor(TColor color);

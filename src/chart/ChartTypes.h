@@ -1,10 +1,9 @@
 #pragma once
 
+#include "support/Color.h"
+
 #include <cstdint>
 #include <ostream>
-
-// Colours are 0x00BBGGRR: 255 is pure red, 0 black, 16777215 white.
-using TColor = std::uint32_t;
 
 inline constexpr TColor clBlack = 0;
 inline constexpr TColor clRed = 255;

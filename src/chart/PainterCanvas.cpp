@@ -9,16 +9,6 @@
 #include <limits>
 #include <utility>
 
-QColor ToQColor(TColor color) {
-  return QColor(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),
-                static_cast<int>((color >> 16) & 0xFF));
-}
-
-TColor FromQRgb(QRgb rgb) {
-  return static_cast<TColor>(qRed(rgb)) | static_cast<TColor>(qGreen(rgb)) << 8 |
-         static_cast<TColor>(qBlue(rgb)) << 16;
-}
-
 const TChartFontCache::TEntry &TChartFontCache::Get(const QString &name, int size) {
   const QString key = name + QLatin1Char('\n') + QString::number(size);
   auto it = FEntries.find(key);

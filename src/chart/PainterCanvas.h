@@ -1,6 +1,7 @@
 #pragma once
 
 #include "chart/ChartCanvas.h"
+#include "support/QtColor.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -10,10 +11,6 @@
 
 #include <memory>
 #include <vector>
-
-// Converts 0x00BBGGRR to Qt's colour.
-QColor ToQColor(TColor color);
-TColor FromQRgb(QRgb rgb);
 
 // Fonts by name and point size, with their metrics on one paint device.
 class TChartFontCache {

@@ -1,6 +1,7 @@
 #include "device/FreeComPortsZazaverThread.h"
 
-#include <algorithm>
+#include "support/ThreadPriority.h"
+
 #include <cerrno>
 #include <chrono>
 #include <sys/resource.h>
@@ -11,26 +12,16 @@ namespace {
 
 const std::chrono::milliseconds ScanInterval(500);
 
-// Best effort, as thread priorities are on Linux: a nice value for the calling thread, counted
-// from the one it inherited. Raising the priority needs a privilege the program usually lacks;
-// then the thread runs at normal priority, which is all the scan needs.
+// Best effort: a nice value for the calling thread, counted from the one it inherited. When
+// raising it is refused, the thread runs at normal priority, which is all the scan needs.
 void SetCurrentThreadPriority(QThread::Priority priority) {
-  int nice = 0;
-  switch (priority) {
-  case QThread::IdlePriority: nice = 19; break;
-  case QThread::LowestPriority: nice = 10; break;
-  case QThread::LowPriority: nice = 5; break;
-  case QThread::HighPriority: nice = -5; break;
-  case QThread::HighestPriority: nice = -10; break;
-  case QThread::TimeCriticalPriority: nice = -15; break;
-  case QThread::NormalPriority:
-  case QThread::InheritPriority: return;
-  }
+  if (NiceStepOfPriority(priority) == 0)
+    return;
   errno = 0;
   const int inherited = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
   if (errno != 0)
     return;
-  ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), std::clamp(inherited + nice, -20, 19));
+  ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), NiceOfPriority(inherited, priority));
 }
 
 } // namespace

@@ -303,3 +303,14 @@ bool TKlimo::Charging() const {
   CheckConnected();
   return FPort->GetDTR();
 }
+
+TMeasuredValues MeasuredValuesFromDriver(const TKlimo &klimo) {
+  TMeasuredValues values;
+  values.Temperature = klimo.Temperature();
+  values.LightExposure = klimo.LightExposure();
+  values.NoiseExposure = klimo.NoiseExposure();
+  values.Voltage = klimo.Voltage();
+  values.Resistance = klimo.Resistance();
+  values.SwitchOpen = klimo.SwitchOpen();
+  return values;
+}

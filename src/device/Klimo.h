@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/Exceptions.h"
+#include "support/MeasuredQuantity.h"
 
 #include <cstdint>
 #include <memory>
@@ -145,6 +146,10 @@ private:
   TKlimoPhase FPhase = kpIdle;
   bool FOutput = false;
 };
+
+// The values of the last completed poll from the driver's cache (raises what the getters raise:
+// ENotConnected, EValueNotValid).
+TMeasuredValues MeasuredValuesFromDriver(const TKlimo &klimo);
 
 // Waits at least ms milliseconds on the monotonic clock, sleeping 1 ms per step.
 void Delay(unsigned ms);

@@ -27,24 +27,17 @@ TEventEvaluator::TEventEvaluator(TEvents &events, TEventEvaluatorHost &host,
     : FEvents(events), FHost(host),
       FLauncher(launcher ? std::move(launcher) : TApplicationLauncher(LaunchWithoutWaiting)) {}
 
-double TEventEvaluator::EventValue(TMeasuredQuantity quantity, const TEventValues &values) {
-  switch (quantity) {
-  case mqTemperature: return values.Temperature;
-  case mqLightExposure: return values.LightExposure;
-  case mqNoiseExposure: return values.NoiseExposure;
-  case mqVoltage: return values.Voltage;
-  case mqResistance:
-    return values.Resistance == OpenCircuitValue ? OpenCircuitResistance : values.Resistance;
-  case mqSwitch: return values.SwitchOpen ? 0.0 : 1.0;
-  }
-  return 0.0;
+double TEventEvaluator::EventValue(TMeasuredQuantity quantity, const TMeasuredValues &values) {
+  if (quantity == mqResistance && values.Resistance == OpenCircuitValue)
+    return OpenCircuitResistance;
+  return values.Value(quantity);
 }
 
 double TEventEvaluator::EventThreshold(const TKlimoZazaverEvent &event) {
   return event.Quantity() == mqSwitch ? SwitchThreshold : event.Threshold();
 }
 
-void TEventEvaluator::EvaluateEvents(const TEventValues &values, bool firstPollAfterConnect) {
+void TEventEvaluator::EvaluateEvents(const TMeasuredValues &values, bool firstPollAfterConnect) {
   for (int i = 0; i < FEvents.Count(); ++i) {
     TKlimoZazaverEvent &event = FEvents[i];
     const double value = EventValue(event.Quantity(), values);

@@ -2,20 +2,11 @@
 
 #include "events/Events.h"
 #include "support/LogColor.h"
+#include "support/MeasuredQuantity.h"
 
 #include <QString>
 
 #include <functional>
-
-// The values of one completed poll, as the driver's cache holds them.
-struct TEventValues {
-  double Temperature = 0;
-  double LightExposure = 0;
-  double NoiseExposure = 0;
-  double Voltage = 0;
-  double Resistance = 0; // -1: open circuit
-  bool SwitchOpen = false;
-};
 
 // What the evaluation needs from its owner: the message log, the box and the job runner. The
 // main window and klimoctl implement it. Errors of the box (not connected, no reply) are raised
@@ -57,7 +48,7 @@ public:
   // an action ends the pass there and propagates: the rest of that event's actions and all later
   // events are skipped, but the failing event keeps the value it saw, so it does not fire again
   // while the value stays.
-  void EvaluateEvents(const TEventValues &values, bool firstPollAfterConnect);
+  void EvaluateEvents(const TMeasuredValues &values, bool firstPollAfterConnect);
   // The actions of one fired event: message, beep, output line, application. A suspended start
   // (StartSuspended) is not made; a red line says so instead.
   void ExecuteEventActions(const TKlimoZazaverEvent &event);
@@ -67,7 +58,7 @@ public:
 
   // The value an event compares (the switch as 1 closed / 0 open, an open circuit as 1E100) and
   // the threshold it compares with.
-  static double EventValue(TMeasuredQuantity quantity, const TEventValues &values);
+  static double EventValue(TMeasuredQuantity quantity, const TMeasuredValues &values);
   static double EventThreshold(const TKlimoZazaverEvent &event);
   // The red line in place of a suspended start.
   static QString SuspendedStartText(const TKlimoZazaverEvent &event);

@@ -1,9 +1,6 @@
 #pragma once
 
-#include <cstdint>
-
-// Colours are 0x00BBGGRR values (255 is pure red).
-using TColor = std::uint32_t;
+#include "support/Color.h"
 
 // The message log's two colours.
 inline constexpr TColor LogColorInfo = 0;

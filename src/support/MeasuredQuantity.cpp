@@ -1,5 +1,17 @@
 #include "support/MeasuredQuantity.h"
 
+double TMeasuredValues::Value(TMeasuredQuantity quantity) const {
+  switch (quantity) {
+  case mqTemperature: return Temperature;
+  case mqLightExposure: return LightExposure;
+  case mqNoiseExposure: return NoiseExposure;
+  case mqVoltage: return Voltage;
+  case mqResistance: return Resistance;
+  case mqSwitch: return SwitchOpen ? 0.0 : 1.0;
+  }
+  return 0;
+}
+
 QString QuantityName(TMeasuredQuantity quantity) {
   switch (quantity) {
   case mqTemperature: return QStringLiteral("Temperatur");

@@ -20,6 +20,21 @@ inline constexpr int MeasuredQuantityCount = 6;
 inline constexpr std::array<TMeasuredQuantity, MeasuredQuantityCount> AllMeasuredQuantities = {
     mqTemperature, mqLightExposure, mqNoiseExposure, mqVoltage, mqResistance, mqSwitch};
 
+// The values of one completed poll, as the driver's cache holds them. The battery voltage is not
+// among them: it is shown and steers the charging, but is never stored or tested by a rule.
+struct TMeasuredValues {
+  double Temperature = 0;
+  double LightExposure = 0;
+  double NoiseExposure = 0;
+  double Voltage = 0;
+  double Resistance = 0; // -1: open circuit
+  bool SwitchOpen = false;
+
+  // The value of one quantity as a number. A closed switch counts as 1 and an open one as 0, for
+  // the chart and the rules alike.
+  double Value(TMeasuredQuantity quantity) const;
+};
+
 // "Temperatur", "Licht", "Lärm", "Spannung", "Widerstand", "Schalter".
 QString QuantityName(TMeasuredQuantity quantity);
 // "°C", "lx", "%", "V", "Ohm" and an empty text for the switch.

@@ -2,6 +2,7 @@
 
 #include <QSocketNotifier>
 
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,16 +11,21 @@ namespace {
 int QuitPipe[2] = {-1, -1};
 
 extern "C" void HandleQuitSignal(int) {
+  // The signal may interrupt code between a failing call and its look at errno; a failing write
+  // (a full pipe) must not change what that code sees.
+  const int savedErrno = errno;
   const char byte = 1;
   // Nothing else is async-signal-safe enough here; a full pipe just means a quit is pending.
   [[maybe_unused]] const auto written = ::write(QuitPipe[1], &byte, 1);
+  errno = savedErrno;
 }
 } // namespace
 
 TQuitSignals::TQuitSignals(std::function<void()> onQuit, QObject *parent)
     : QObject(parent), FOnQuit(std::move(onQuit)) {
+  // Without the pipe a signal would end the program on the spot instead of in order.
   if (::pipe2(QuitPipe, O_CLOEXEC | O_NONBLOCK) != 0)
-    return;
+    throw ECouldNotWatchQuitSignals();
   FNotifier = new QSocketNotifier(QuitPipe[0], QSocketNotifier::Read, this);
   connect(FNotifier, &QSocketNotifier::activated, this, [this] {
     char buffer[16];

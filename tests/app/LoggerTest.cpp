@@ -54,7 +54,10 @@ TEST(Logger, WritesEachPieceInItsColourAndWeight) {
 }
 
 TEST(Logger, ColoursAreBlueGreenRedValues) {
-  EXPECT_EQ(ColorFromTColor(0x00FF8000), QColor(0x00, 0x80, 0xFF));
+  TLogger logger;
+  logger.TextColor = 0x00FF8000;
+  logger.WriteLn(QStringLiteral("blau"));
+  EXPECT_EQ(FormatAt(logger, 0, 0).foreground().color(), QColor(0x00, 0x80, 0xFF));
 }
 
 } // namespace

@@ -6,7 +6,9 @@
 #include <ostream>
 
 // Readable failure messages for Qt strings in every test.
-inline void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString &text, std::ostream *out) {
+  *out << '"' << text.toStdString() << '"';
+}
 inline void PrintTo(const QStringList &list, std::ostream *out) {
   *out << '{';
   for (qsizetype i = 0; i < list.size(); ++i)

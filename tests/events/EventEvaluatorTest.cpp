@@ -72,8 +72,8 @@ private:
   std::optional<QByteArray> FSaved;
 };
 
-TEventValues ValuesWith(TMeasuredQuantity quantity, double value) {
-  TEventValues values;
+TMeasuredValues ValuesWith(TMeasuredQuantity quantity, double value) {
+  TMeasuredValues values;
   switch (quantity) {
   case mqTemperature: values.Temperature = value; break;
   case mqLightExposure: values.LightExposure = value; break;
@@ -147,7 +147,7 @@ TEST(EventEvaluator, StoresTheSubstitutedValue) {
   TKlimoZazaverEvent &door = AddEvent(events, {mqSwitch, QStringLiteral("S")});
   TRecordingHost host;
   TEventEvaluator evaluator(events, host);
-  TEventValues values;
+  TMeasuredValues values;
   values.Resistance = -1.0;
   values.SwitchOpen = true;
   evaluator.EvaluateEvents(values, false);

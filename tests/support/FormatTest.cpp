@@ -1,5 +1,6 @@
-#include "support/DateTime.h"
 #include "support/Format.h"
+
+#include "support/DateTime.h"
 
 #include <gtest/gtest.h>
 
