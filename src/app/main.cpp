@@ -12,6 +12,7 @@
 #include <QTranslator>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -52,7 +53,13 @@ int main(int argc, char **argv) {
   {
     TMainForm form(ParseStartOptions(CommandLine()));
     QObject::connect(&form, &TMainForm::Closed, &app, &QCoreApplication::quit);
-    TQuitSignals quitSignals([&form] { form.close(); });
+    // Without the signals the program still works through its menu: it says so and runs on.
+    std::unique_ptr<TQuitSignals> quitSignals;
+    try {
+      quitSignals = std::make_unique<TQuitSignals>([&form] { form.close(); });
+    } catch (const ECouldNotWatchQuitSignals &error) {
+      form.Log(LogColorError, error.Message());
+    }
     exitCode = TApplication::exec();
   }
   // The help windows close with the program.

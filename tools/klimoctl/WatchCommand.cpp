@@ -18,6 +18,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -129,7 +130,16 @@ int RunWatchCommand(const QStringList &allArgs) {
     if (arguments.Count > 0 && ++polls >= arguments.Count)
       loop.quit();
   };
-  const TQuitSignals quitSignals([&loop] { loop.quit(); });
+  // Without them SIGINT would end the watch without disconnecting or exporting: refuse to start.
+  std::unique_ptr<TQuitSignals> quitSignals;
+  try {
+    quitSignals = std::make_unique<TQuitSignals>([&loop] { loop.quit(); });
+  } catch (const ECouldNotWatchQuitSignals &error) {
+    PrintError(error.Message());
+    if (mqtt)
+      mqtt->Stop();
+    return 2;
+  }
 
   acquisition.Connect(arguments.Port);
   if (acquisition.ConnectionState() != csConnected) {
