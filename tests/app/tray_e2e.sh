@@ -91,8 +91,8 @@ await "mapped $window"
 echo "double click shows the window"
 
 xdotool windowminimize "$window"
-await "! mapped $window"
-if xprop -id "$window" WM_STATE | grep -q Iconic; then
+# The window manager iconifies first; the program then withdraws the window into the tray.
+if ! await "! mapped $window && ! xprop -id $window WM_STATE | grep -q Iconic" 200 >/dev/null; then
   echo "minimising left an iconified window instead of hiding it"
   exit 1
 fi
