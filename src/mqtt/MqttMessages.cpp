@@ -1,6 +1,6 @@
 #include "mqtt/MqttMessages.h"
 
-#include "mqtt/MqttJson.h"
+#include "support/Json.h"
 
 #include <cstdlib>
 

@@ -1,10 +1,10 @@
 #include "Commands.h"
 #include "DeviceArguments.h"
-#include "Json.h"
 #include "acquisition/PollEngine.h"
 #include "device/Klimo.h"
 #include "device/Serial.h"
 #include "support/DateTime.h"
+#include "support/Json.h"
 
 #include <chrono>
 #include <cstdio>
@@ -37,14 +37,17 @@ std::optional<TDeviceArguments> Parse(TDeviceCommand command, const QStringList 
 std::string MeasurementJson(const TMeasurement &measurement, double batteryVoltage) {
   const QString time =
       QDateTimeFromDateTime(measurement.Time).toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));
-  return "{\"time\":" + JsonString(time) +
-         ",\"temperature\":" + JsonNumber(measurement.Temperature) +
-         ",\"light\":" + JsonNumber(measurement.LightExposure) +
-         ",\"noise\":" + JsonNumber(measurement.NoiseExposure) +
-         ",\"voltage\":" + JsonNumber(measurement.Voltage) +
-         ",\"resistance\":" + JsonNumber(measurement.Resistance) +
-         ",\"switch\":" + (measurement.SwitchOpen ? "\"open\"" : "\"closed\"") +
-         ",\"battery\":" + JsonNumber(batteryVoltage) + "}";
+  return TJsonObjectWriter()
+      .String("time", time)
+      .Number("temperature", measurement.Temperature)
+      .Number("light", measurement.LightExposure)
+      .Number("noise", measurement.NoiseExposure)
+      .Number("voltage", measurement.Voltage)
+      .Number("resistance", measurement.Resistance)
+      .String("switch", measurement.SwitchOpen ? QStringLiteral("open") : QStringLiteral("closed"))
+      .Number("battery", batteryVoltage)
+      .Json()
+      .toStdString();
 }
 
 // Connects to the port as the program does, runs the action and disconnects. A failure to

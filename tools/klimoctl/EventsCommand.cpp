@@ -1,8 +1,7 @@
 #include "Commands.h"
-#include "Json.h"
 #include "events/EventFile.h"
+#include "support/Json.h"
 
-#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -13,20 +12,19 @@ void PrintError(const QString &text) {
   std::fflush(stderr);
 }
 
-// JSON has no text for infinities and NaN, which a threshold read from a file may be.
-std::string ThresholdJson(double value) {
-  return std::isfinite(value) ? JsonNumber(value) : std::string("null");
-}
-
+// A threshold read from a file may be infinite or NaN, which JSON has no text for: null.
 std::string EventJson(const TKlimoZazaverEvent &event) {
-  return "{\"quantity\":" + std::to_string(event.Quantity()) +
-         ",\"name\":" + JsonString(event.Name()) +
-         ",\"threshold\":" + ThresholdJson(event.Threshold()) +
-         ",\"trigger\":" + std::to_string(event.Trigger()) +
-         ",\"actions\":" + std::to_string(event.Actions().Mask()) +
-         ",\"output\":" + std::to_string(event.OutputAction()) +
-         ",\"application\":" + JsonString(event.Application()) +
-         ",\"parameters\":" + JsonString(event.Parameters()) + "}";
+  return TJsonObjectWriter()
+      .Integer("quantity", event.Quantity())
+      .String("name", event.Name())
+      .Number("threshold", event.Threshold())
+      .Integer("trigger", event.Trigger())
+      .Integer("actions", event.Actions().Mask())
+      .Integer("output", event.OutputAction())
+      .String("application", event.Application())
+      .String("parameters", event.Parameters())
+      .Json()
+      .toStdString();
 }
 
 } // namespace

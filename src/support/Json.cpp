@@ -1,4 +1,4 @@
-#include "mqtt/MqttJson.h"
+#include "support/Json.h"
 
 #include <charconv>
 #include <cmath>

@@ -6,7 +6,8 @@
 #include <optional>
 
 // A JSON object whose keys keep the order they are added in (QJsonObject sorts them), written
-// as compact UTF-8. Consumers of the messages may rely on the order, so it is fixed here.
+// as compact UTF-8: the MQTT messages and klimoctl's lines. Their consumers may rely on the
+// order, so it is fixed here.
 class TJsonObjectWriter {
 public:
   TJsonObjectWriter &String(const char *key, const QString &value);
