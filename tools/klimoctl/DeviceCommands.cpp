@@ -1,4 +1,5 @@
 #include "Commands.h"
+#include "Console.h"
 #include "DeviceArguments.h"
 #include "acquisition/PollEngine.h"
 #include "device/Klimo.h"
@@ -19,11 +20,6 @@ const char PollFailedText[] = "Bei der Kommunikation mit dem Klimobox ist ein Fe
 
 // The charge line goes on below this battery voltage, as in the program.
 constexpr double ChargeBelowVolts = 4.0;
-
-void PrintError(const QString &text) {
-  std::fprintf(stderr, "%s\n", text.toUtf8().constData());
-  std::fflush(stderr);
-}
 
 std::optional<TDeviceArguments> Parse(TDeviceCommand command, const QStringList &args) {
   const TParsedDeviceArguments parsed = ParseDeviceArguments(command, args);

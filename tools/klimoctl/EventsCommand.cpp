@@ -1,4 +1,5 @@
 #include "Commands.h"
+#include "Console.h"
 #include "events/EventFile.h"
 #include "support/Json.h"
 
@@ -6,11 +7,6 @@
 #include <string>
 
 namespace {
-
-void PrintError(const QString &text) {
-  std::fprintf(stderr, "%s\n", text.toUtf8().constData());
-  std::fflush(stderr);
-}
 
 // A threshold read from a file may be infinite or NaN, which JSON has no text for: null.
 std::string EventJson(const TKlimoZazaverEvent &event) {

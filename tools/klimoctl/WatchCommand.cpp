@@ -1,4 +1,5 @@
 #include "Commands.h"
+#include "Console.h"
 #include "DeviceArguments.h"
 #include "MqttArguments.h"
 #include "WatchMqtt.h"
@@ -21,10 +22,6 @@
 #include <memory>
 
 namespace {
-
-void PrintError(const QString &text) {
-  std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
-}
 
 // The monitor without a window: every line the message log would get goes to standard output,
 // message boxes go to standard error.
