@@ -41,9 +41,9 @@ std::optional<QString> MissingSaveFolderText(const QString &fileName) {
       .arg(QDir::toNativeSeparators(folder.filePath()));
 }
 
-std::unique_ptr<QFileDialog> CreateFileDialog(QWidget *parent, const TEventFileDialog &dialog) {
+std::unique_ptr<QFileDialog> CreateFileDialog(QWidget *parent, const TFileDialogRequest &dialog) {
   auto fileDialog = std::make_unique<TFileDialog>(parent, dialog.Title);
-  const bool save = dialog.Kind == TEventFileDialog::fdSave;
+  const bool save = dialog.Kind == TFileDialogRequest::fdSave;
   fileDialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   fileDialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   fileDialog->setDefaultSuffix(dialog.DefaultSuffix);
@@ -53,7 +53,7 @@ std::unique_ptr<QFileDialog> CreateFileDialog(QWidget *parent, const TEventFileD
   return fileDialog;
 }
 
-std::optional<QString> ShowFileDialog(QWidget *parent, const TEventFileDialog &dialog) {
+std::optional<QString> ShowFileDialog(QWidget *parent, const TFileDialogRequest &dialog) {
   if (Handler())
     return Handler()(dialog);
   const std::unique_ptr<QFileDialog> fileDialog = CreateFileDialog(parent, dialog);
@@ -63,7 +63,7 @@ std::optional<QString> ShowFileDialog(QWidget *parent, const TEventFileDialog &d
     const QString fileName = fileDialog->selectedFiles().constFirst();
     // A dialog of the desktop's own may have let such a name through: ask again.
     const std::optional<QString> problem =
-        dialog.Kind == TEventFileDialog::fdSave ? MissingSaveFolderText(fileName) : std::nullopt;
+        dialog.Kind == TFileDialogRequest::fdSave ? MissingSaveFolderText(fileName) : std::nullopt;
     if (!problem)
       return fileName;
     ShowMessageDialog(parent, *problem, mtWarning, QMessageBox::Ok);

@@ -426,8 +426,8 @@ void TMainForm::UpdateChartAfterPoll() {
 void TMainForm::OpenEventFile(const QString &fileName) { FDocument->OpenEventFile(fileName); }
 
 void TMainForm::ExportMeasurements() {
-  const TEventFileDialog dialog{
-      TEventFileDialog::fdSave, QStringLiteral("Messwerte exportieren"), QStringLiteral("txt"),
+  const TFileDialogRequest dialog{
+      TFileDialogRequest::fdSave, QStringLiteral("Messwerte exportieren"), QStringLiteral("txt"),
       QStringLiteral("Textdatei (*.txt);;Alle Dateien (*)"), QStringLiteral("Messwerte.txt")};
   const std::optional<QString> fileName = ShowFileDialog(this, dialog);
   if (fileName && !WriteMeasurementFile(*fileName, FAcquisition->Measurements()))
@@ -451,7 +451,7 @@ TEventDocumentView::TAnswer TMainForm::AskYesNo(const QString &text) {
              : anNo;
 }
 
-std::optional<QString> TMainForm::ChooseFileName(const TEventFileDialog &dialog) {
+std::optional<QString> TMainForm::ChooseFileName(const TFileDialogRequest &dialog) {
   SetModalState(true);
   std::optional<QString> fileName = ShowFileDialog(this, dialog);
   SetModalState(false);

@@ -81,7 +81,7 @@ public:
   // where, without a notification area, it starts minimised instead of hidden.
   bool CanAsk() const override { return isVisible() && !isMinimized(); }
   TAnswer AskYesNo(const QString &text) override;
-  std::optional<QString> ChooseFileName(const TEventFileDialog &dialog) override;
+  std::optional<QString> ChooseFileName(const TFileDialogRequest &dialog) override;
   void UpdateCaption() override;
   void EventsReplaced() override;
 

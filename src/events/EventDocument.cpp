@@ -25,13 +25,13 @@ void TEventDocument::ResetEventFileName() {
   FView.UpdateCaption();
 }
 
-TEventFileDialog TEventDocument::OpenDialog() {
-  return {TEventFileDialog::fdOpen, QStringLiteral("Ereignisse öffnen"), EventFileSuffix,
+TFileDialogRequest TEventDocument::OpenDialog() {
+  return {TFileDialogRequest::fdOpen, QStringLiteral("Ereignisse öffnen"), EventFileSuffix,
           EventFileFilter, QString()};
 }
 
-TEventFileDialog TEventDocument::SaveDialog() const {
-  return {TEventFileDialog::fdSave, QStringLiteral("Ereignisse speichern unter"), EventFileSuffix,
+TFileDialogRequest TEventDocument::SaveDialog() const {
+  return {TFileDialogRequest::fdSave, QStringLiteral("Ereignisse speichern unter"), EventFileSuffix,
           EventFileFilter, FEventFileName};
 }
 

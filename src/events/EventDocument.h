@@ -4,6 +4,7 @@
 #include "events/EventProperties.h"
 #include "events/Events.h"
 #include "events/StartConfirmations.h"
+#include "support/FileDialogRequest.h"
 #include "support/LogColor.h"
 
 #include <QString>
@@ -11,23 +12,6 @@
 #include <memory>
 #include <optional>
 #include <vector>
-
-// What the standard file dialog of a document command shows.
-struct TEventFileDialog {
-  enum TKind {
-    // Folder and file must exist.
-    fdOpen,
-    // The folder must exist; replacing an existing file is asked first.
-    fdSave,
-  };
-  TKind Kind = fdOpen;
-  QString Title;
-  QString DefaultSuffix;
-  // In Qt's form: "Name (*.x);;Other (*)".
-  QString Filter;
-  // The proposed file (save only).
-  QString FileName;
-};
 
 // The user side of the event document: the main window (message boxes, file dialogs, its title,
 // status bar, file menu and event list page), a command-line tool, or a test. The dialogs are
@@ -44,7 +28,7 @@ public:
   // An error box titled "Klimo Zazaver" with one OK button.
   virtual void ShowError(const QString &text) = 0;
   // The chosen file, or nothing when the user cancelled.
-  virtual std::optional<QString> ChooseFileName(const TEventFileDialog &dialog) = 0;
+  virtual std::optional<QString> ChooseFileName(const TFileDialogRequest &dialog) = 0;
 
   // The title shows the file-name part of EventFileName.
   virtual void UpdateCaption() {}
@@ -134,8 +118,8 @@ public:
   int DeleteEvents(const std::vector<const TKlimoZazaverEvent *> &events);
   void RenameEvent(TKlimoZazaverEvent &event, const QString &name);
 
-  static TEventFileDialog OpenDialog();
-  TEventFileDialog SaveDialog() const;
+  static TFileDialogRequest OpenDialog();
+  TFileDialogRequest SaveDialog() const;
 
 private:
   void EventsChanged();

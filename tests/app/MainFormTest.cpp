@@ -466,7 +466,7 @@ TEST_F(MainFormTest, FileMenuEnablesSaveWhenModifiedAndExportWithTheFirstMeasure
   EXPECT_TRUE(exportAction->isEnabled());
 
   const QString target = Dir.filePath(QStringLiteral("Messwerte.txt"));
-  SetFileDialogHandler([&](const TEventFileDialog &dialog) -> std::optional<QString> {
+  SetFileDialogHandler([&](const TFileDialogRequest &dialog) -> std::optional<QString> {
     EXPECT_EQ(dialog.Title, QStringLiteral("Messwerte exportieren"));
     EXPECT_EQ(dialog.FileName, QStringLiteral("Messwerte.txt"));
     return target;
@@ -552,8 +552,8 @@ TEST_F(MainFormTest, ADroppedUrlThatIsNoLocalFileIsIgnored) {
 }
 
 TEST_F(MainFormTest, TheExportDialogRefusesAFolderThatDoesNotExist) {
-  const TEventFileDialog exportDialog{
-      TEventFileDialog::fdSave, QStringLiteral("Messwerte exportieren"), QStringLiteral("txt"),
+  const TFileDialogRequest exportDialog{
+      TFileDialogRequest::fdSave, QStringLiteral("Messwerte exportieren"), QStringLiteral("txt"),
       QStringLiteral("Textdatei (*.txt);;Alle Dateien (*)"), QStringLiteral("Messwerte.txt")};
   const std::unique_ptr<QFileDialog> dialog = CreateFileDialog(nullptr, exportDialog);
   dialog->setOption(QFileDialog::DontUseNativeDialog);

@@ -19,7 +19,7 @@ public:
   std::deque<TAnswer> Answers;
   std::deque<std::optional<QString>> FileNames;
   QStringList Calls;
-  std::vector<TEventFileDialog> Dialogs;
+  std::vector<TFileDialogRequest> Dialogs;
 
   TAnswer AskYesNoCancel(const QString &text) override {
     Calls << QStringLiteral("Ask: ") + text;
@@ -31,7 +31,7 @@ public:
     return answer;
   }
   void ShowError(const QString &text) override { Calls << QStringLiteral("Error: ") + text; }
-  std::optional<QString> ChooseFileName(const TEventFileDialog &dialog) override {
+  std::optional<QString> ChooseFileName(const TFileDialogRequest &dialog) override {
     Calls << QStringLiteral("Dialog: ") + dialog.Title;
     Dialogs.push_back(dialog);
     EXPECT_FALSE(FileNames.empty()) << "unexpected dialog";
@@ -221,8 +221,8 @@ TEST_F(EventDocumentTest, SavingUntitledGoesThroughSaveAs) {
   FView.FileNames = {std::nullopt};
   EXPECT_FALSE(FDocument.SaveEventFile());
   ASSERT_EQ(FView.Dialogs.size(), 1u);
-  const TEventFileDialog &dialog = FView.Dialogs[0];
-  EXPECT_EQ(dialog.Kind, TEventFileDialog::fdSave);
+  const TFileDialogRequest &dialog = FView.Dialogs[0];
+  EXPECT_EQ(dialog.Kind, TFileDialogRequest::fdSave);
   EXPECT_EQ(dialog.Title, QStringLiteral("Ereignisse speichern unter"));
   EXPECT_EQ(dialog.DefaultSuffix, QStringLiteral("kme"));
   EXPECT_EQ(dialog.Filter, QStringLiteral("Klimo Zazaver-Ereignisse (*.kme);;Alle Dateien (*)"));
@@ -315,7 +315,7 @@ TEST_F(EventDocumentTest, OpenDialogOpensTheChosenFile) {
   FDocument.OpenEventFileDialog();
   EXPECT_EQ(FView.Calls, QStringList{QStringLiteral("Dialog: Ereignisse öffnen")});
   ASSERT_EQ(FView.Dialogs.size(), 1u);
-  EXPECT_EQ(FView.Dialogs[0].Kind, TEventFileDialog::fdOpen);
+  EXPECT_EQ(FView.Dialogs[0].Kind, TFileDialogRequest::fdOpen);
   EXPECT_EQ(FView.Dialogs[0].DefaultSuffix, QStringLiteral("kme"));
   EXPECT_EQ(FView.Dialogs[0].Filter,
             QStringLiteral("Klimo Zazaver-Ereignisse (*.kme);;Alle Dateien (*)"));

@@ -223,7 +223,7 @@ class TCountingView : public TEventDocumentView {
 public:
   TAnswer AskYesNoCancel(const QString &) override { return anCancel; }
   void ShowError(const QString &) override {}
-  std::optional<QString> ChooseFileName(const TEventFileDialog &) override { return {}; }
+  std::optional<QString> ChooseFileName(const TFileDialogRequest &) override { return {}; }
   void UpdateStatusBar() override { ++Refreshes; }
   void UpdateFileMenu() override { ++Refreshes; }
   int Refreshes = 0;

@@ -28,7 +28,7 @@ public:
   // The page's rebuild after a new or opened file.
   std::function<void()> OnEventsReplaced;
 
-  std::optional<QString> ChooseFileName(const TEventFileDialog &) override { return ChosenFile; }
+  std::optional<QString> ChooseFileName(const TFileDialogRequest &) override { return ChosenFile; }
   void EventsReplaced() override {
     if (OnEventsReplaced)
       OnEventsReplaced();
