@@ -5,6 +5,7 @@
 #include "device/Klimo.h"
 #include "device/Serial.h"
 #include "support/Format.h"
+#include "support/MeasuredQuantity.h"
 
 #include <cerrno>
 #include <cstring>
@@ -238,11 +239,9 @@ TLatestValueTexts LatestValueTextsFromDriver(const TKlimo &klimo) {
   texts.NoiseExposure = number(kvNoiseExposure, &TKlimo::NoiseExposure);
   texts.Voltage = number(kvVoltage, &TKlimo::Voltage);
   texts.Resistance = !valid.Contains(kvResistance) ? unknown
-                     : klimo.Resistance() < 0      ? QStringLiteral("offen")
+                     : klimo.Resistance() < 0      ? OpenText()
                                                    : FormatFloat(1, klimo.Resistance());
-  texts.Switch = !valid.Contains(kvSwitch) ? unknown
-                 : klimo.SwitchOpen()      ? QStringLiteral("offen")
-                                           : QStringLiteral("geschlossen");
+  texts.Switch = valid.Contains(kvSwitch) ? SwitchText(klimo.SwitchOpen()) : unknown;
   return texts;
 }
 

@@ -12,8 +12,9 @@ namespace {
 
 const QString TimePattern = QStringLiteral("hh:nn:ss");
 
-QString HeaderWithUnit(const QString &name, TMeasuredQuantity quantity) {
-  return name + QStringLiteral(" (") + QuantityUnit(quantity) + QStringLiteral(")");
+QString HeaderWithUnit(TMeasuredQuantity quantity) {
+  return QuantityName(quantity) + QStringLiteral(" (") + QuantityUnit(quantity) +
+         QStringLiteral(")");
 }
 
 QString ValueText(double value, const QLocale &locale) {
@@ -23,13 +24,10 @@ QString ValueText(double value, const QLocale &locale) {
 } // namespace
 
 QStringList MeasurementHeaderTexts() {
-  return {QStringLiteral("Zeitpunkt"),
-          HeaderWithUnit(QStringLiteral("Temperatur"), mqTemperature),
-          HeaderWithUnit(QStringLiteral("Licht"), mqLightExposure),
-          HeaderWithUnit(QStringLiteral("Lärm"), mqNoiseExposure),
-          HeaderWithUnit(QStringLiteral("Spannung"), mqVoltage),
-          HeaderWithUnit(QStringLiteral("Widerstand"), mqResistance),
-          QStringLiteral("Schalter")};
+  return {QStringLiteral("Zeitpunkt"),     HeaderWithUnit(mqTemperature),
+          HeaderWithUnit(mqLightExposure), HeaderWithUnit(mqNoiseExposure),
+          HeaderWithUnit(mqVoltage),       HeaderWithUnit(mqResistance),
+          QuantityName(mqSwitch)};
 }
 
 QList<int> MeasurementColumnPositions(const QLocale &locale) {
@@ -42,14 +40,13 @@ QList<int> MeasurementColumnPositions(const QLocale &locale) {
 }
 
 QStringList MeasurementTexts(const TMeasurement &measurement, const QLocale &locale) {
-  const QString open = QStringLiteral("offen");
   return {FormatTime(TimePattern, measurement.Time, locale),
           ValueText(measurement.Temperature, locale),
           ValueText(measurement.LightExposure, locale),
           ValueText(measurement.NoiseExposure, locale),
           ValueText(measurement.Voltage, locale),
-          measurement.Resistance < 0 ? open : ValueText(measurement.Resistance, locale),
-          measurement.SwitchOpen ? open : QStringLiteral("geschlossen")};
+          measurement.Resistance < 0 ? OpenText() : ValueText(measurement.Resistance, locale),
+          SwitchText(measurement.SwitchOpen)};
 }
 
 QStringList MeasurementFileLines(const TMeasurements &measurements, const QLocale &locale) {

@@ -26,7 +26,7 @@ QLineEdit *ValueField(QWidget *parent, const QString &hint) {
   auto *edit = new QLineEdit(parent);
   edit->setReadOnly(true);
   edit->setFocusPolicy(Qt::NoFocus); // not in the tab order
-  edit->setFixedWidth(FieldWidth(edit, QStringLiteral("geschlossen")));
+  edit->setFixedWidth(FieldWidth(edit, SwitchText(false)));
   SetHint(edit, hint);
   return edit;
 }
@@ -99,16 +99,14 @@ TDevicePage::TDevicePage(QWidget *parent) : QWidget(parent) {
                                                      "gespeicherten Messwerte an."));
 
   struct TRow {
-    const char *Caption;
     QLineEdit *Edit;
     TMeasuredQuantity Quantity;
   };
-  const TRow left[] = {{"Temperatur:", TemperatureEdit, mqTemperature},
-                       {"Licht:", LightExposureEdit, mqLightExposure},
-                       {"Lärm:", NoiseExposureEdit, mqNoiseExposure}};
-  const TRow right[] = {{"Spannung:", VoltageEdit, mqVoltage},
-                        {"Widerstand:", ResistanceEdit, mqResistance},
-                        {"Schalter:", SwitchEdit, mqSwitch}};
+  const TRow left[] = {{TemperatureEdit, mqTemperature},
+                       {LightExposureEdit, mqLightExposure},
+                       {NoiseExposureEdit, mqNoiseExposure}};
+  const TRow right[] = {
+      {VoltageEdit, mqVoltage}, {ResistanceEdit, mqResistance}, {SwitchEdit, mqSwitch}};
   // Both columns get the same stretch, so the vertical line between them stays centred as the
   // window grows; the captions of both columns share one width so the fields line up.
   const auto column = [&](const TRow(&rows)[3], int leftMargin) {
@@ -116,7 +114,8 @@ TDevicePage::TDevicePage(QWidget *parent) : QWidget(parent) {
     auto *grid = new QGridLayout(widget);
     grid->setContentsMargins(leftMargin, 0, 0, 0);
     for (int row = 0; row < 3; ++row) {
-      grid->addWidget(new QLabel(QString::fromUtf8(rows[row].Caption), widget), row, 0);
+      grid->addWidget(new QLabel(QuantityName(rows[row].Quantity) + QLatin1Char(':'), widget), row,
+                      0);
       grid->addWidget(rows[row].Edit, row, 1);
       grid->addWidget(new QLabel(QuantityUnit(rows[row].Quantity), widget), row, 2);
     }

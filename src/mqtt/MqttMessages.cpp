@@ -1,6 +1,7 @@
 #include "mqtt/MqttMessages.h"
 
 #include "support/Json.h"
+#include "support/MeasuredQuantity.h"
 
 #include <cstdlib>
 
@@ -45,7 +46,7 @@ QByteArray MqttStateJson(const TMqttState &state) {
       .Number("noise", state.NoiseExposure)
       .Number("voltage", state.Voltage)
       .Number("resistance", ResistanceValue(state.Resistance))
-      .String("switch", state.SwitchOpen ? QStringLiteral("offen") : QStringLiteral("geschlossen"))
+      .String("switch", SwitchText(state.SwitchOpen))
       .Boolean("switch_open", state.SwitchOpen)
       .Number("battery", state.BatteryVoltage)
       .Boolean("charging", state.Charging)

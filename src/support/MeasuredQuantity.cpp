@@ -24,6 +24,10 @@ QString QuantityName(TMeasuredQuantity quantity) {
   return {};
 }
 
+QString OpenText() { return QStringLiteral("offen"); }
+
+QString SwitchText(bool open) { return open ? OpenText() : QStringLiteral("geschlossen"); }
+
 QString QuantityUnit(TMeasuredQuantity quantity) {
   switch (quantity) {
   case mqTemperature: return QStringLiteral("°C");

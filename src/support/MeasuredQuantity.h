@@ -39,3 +39,7 @@ struct TMeasuredValues {
 QString QuantityName(TMeasuredQuantity quantity);
 // "°C", "lx", "%", "V", "Ohm" and an empty text for the switch.
 QString QuantityUnit(TMeasuredQuantity quantity);
+// "offen": an open switch, and a resistance over an open circuit.
+QString OpenText();
+// "offen" or "geschlossen".
+QString SwitchText(bool open);
