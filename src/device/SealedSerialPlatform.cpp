@@ -1,6 +1,7 @@
 #include "device/SealedSerialPlatform.h"
 
 #include "device/Serial.h"
+#include "support/PseudoTerminal.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -82,10 +83,9 @@ std::vector<std::string> TPortsDirectoryPlatform::ForeignPaths() const {
 TMachineDevicePlatform::TMachineDevicePlatform(std::string devicePath,
                                                std::shared_ptr<TSerialPlatform> inner)
     : TForwardingSerialPlatform(std::move(inner)), FDevicePath(std::move(devicePath)),
-      FMaster(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC)) {
-  if (FMaster < 0 || ::grantpt(FMaster) != 0 || ::unlockpt(FMaster) != 0)
+      FMaster(OpenPseudoTerminal(FSlavePath)) {
+  if (FMaster < 0)
     throw std::runtime_error("no pseudo-terminal");
-  FSlavePath = ::ptsname(FMaster);
 }
 
 TMachineDevicePlatform::~TMachineDevicePlatform() { ::close(FMaster); }

@@ -71,6 +71,7 @@ public:
 
 private:
   std::string FDevicePath;
-  int FMaster = -1;
+  // Before the master: its constructor fills it in.
   std::string FSlavePath;
+  int FMaster = -1;
 };

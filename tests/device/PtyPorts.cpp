@@ -2,6 +2,7 @@
 
 #include "device/SealedSerialPlatform.h"
 #include "device/Serial.h"
+#include "support/PseudoTerminal.h"
 
 #include <fcntl.h>
 #include <stdexcept>
@@ -27,10 +28,10 @@ TPtyPorts::~TPtyPorts() {
 }
 
 int TPtyPorts::Add(int number) {
-  const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
+  std::string slave;
+  const int master = OpenPseudoTerminal(slave);
+  if (master < 0)
     throw std::runtime_error("no pseudo-terminal");
-  std::string slave = ::ptsname(master);
   if (::symlink(slave.c_str(), EntryPath(number).c_str()) != 0)
     throw std::runtime_error("no symlink");
   FPorts[number] = {master, slave};

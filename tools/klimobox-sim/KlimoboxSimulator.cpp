@@ -1,5 +1,7 @@
 #include "klimobox-sim/KlimoboxSimulator.h"
 
+#include "support/PseudoTerminal.h"
+
 #include <QString>
 
 #include <cerrno>
@@ -78,15 +80,9 @@ void TKlimoboxSimulator::Start() {
   if (Active())
     return;
   try {
-    FMaster = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    FMaster = OpenPseudoTerminal(FPtyPath);
     if (FMaster < 0)
       Fail("Pseudo-Terminal kann nicht angelegt werden", errno);
-    if (grantpt(FMaster) != 0 || unlockpt(FMaster) != 0)
-      Fail("Pseudo-Terminal kann nicht freigegeben werden", errno);
-    char name[128];
-    if (ptsname_r(FMaster, name, sizeof name) != 0)
-      Fail("Pseudo-Terminal hat keinen Namen", errno);
-    FPtyPath = name;
     MakeRaw(FMaster);
     // The slave side starts in cooked mode with echo: a client that opens it without making it
     // raw (a port scan) would otherwise echo our replies back as commands.
