@@ -3,6 +3,7 @@
 // and without a publisher on a real mosquitto of 127.0.0.1, in one run; and the main thread's
 // share of publishing alone.
 
+#include "SimulatorBench.h"
 #include "acquisition/Acquisition.h"
 #include "device/Klimo.h"
 #include "klimobox-sim/KlimoboxSimulator.h"
@@ -24,11 +25,6 @@
 namespace {
 
 using TClock = std::chrono::steady_clock;
-
-QTemporaryDir &PortsDir() {
-  static QTemporaryDir dir;
-  return dir;
-}
 
 // One broker for the whole run; an empty pointer when mosquitto is not installed.
 TMosquittoBroker *Broker() {
@@ -176,15 +172,4 @@ BENCHMARK(BM_PublishStateAndEvent)->Iterations(2000)->Unit(benchmark::kMicroseco
 
 } // namespace
 
-int main(int argc, char **argv) {
-  QCoreApplication app(argc, argv);
-  if (!PortsDir().isValid())
-    return 1;
-  setenv("KLIMO_ZAZAVER_PORTS", PortsDir().path().toUtf8().constData(), 1);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv))
-    return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char **argv) { return RunSimulatorBenchmarks(argc, argv); }

@@ -1,6 +1,7 @@
 // The cost of talking to the box: one poll against the simulated box paced like the real line,
 // and the free-port scan with the monitor thread that repeats it twice a second.
 
+#include "SimulatorBench.h"
 #include "acquisition/PollEngine.h"
 #include "device/Klimo.h"
 #include "device/Serial.h"
@@ -32,13 +33,6 @@ double ProcessCpuSeconds() {
   timespec now{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
-// A ports directory of the benchmark's own, so that the scans and the simulator see only what
-// this program puts there plus the machine's fixed device table.
-QTemporaryDir &PortsDir() {
-  static QTemporaryDir dir;
-  return dir;
 }
 
 void BM_PollDevice(benchmark::State &state) {
@@ -126,15 +120,4 @@ BENCHMARK(BM_PortMonitorCpu)->Arg(5)->Iterations(1)->Unit(benchmark::kMillisecon
 
 } // namespace
 
-int main(int argc, char **argv) {
-  QCoreApplication app(argc, argv);
-  if (!PortsDir().isValid())
-    return 1;
-  setenv("KLIMO_ZAZAVER_PORTS", PortsDir().path().toUtf8().constData(), 1);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv))
-    return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char **argv) { return RunSimulatorBenchmarks(argc, argv); }

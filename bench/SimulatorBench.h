@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+// A ports directory of the benchmark's own, so that the scans and the simulator see only what
+// the program puts there plus the machine's fixed device table.
+inline QTemporaryDir &PortsDir() {
+  static QTemporaryDir dir;
+  return dir;
+}
+
+// The main of a benchmark against the simulator: an application object for the event loop, and
+// $KLIMO_ZAZAVER_PORTS set to the ports directory before any benchmark runs.
+inline int RunSimulatorBenchmarks(int argc, char **argv) {
+  QCoreApplication app(argc, argv);
+  if (!PortsDir().isValid())
+    return 1;
+  setenv("KLIMO_ZAZAVER_PORTS", PortsDir().path().toUtf8().constData(), 1);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
