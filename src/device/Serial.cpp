@@ -257,7 +257,7 @@ TFreeComPorts::~TFreeComPorts() { SetActive(false); }
 
 const TFreeComPort &TFreeComPorts::Items(int index) const {
   if (index < 0 || index >= Count())
-    throw Serial::EInvalidIndex();
+    throw SerialErrors::EInvalidIndex();
   return FEntries[static_cast<std::size_t>(index)];
 }
 

@@ -36,9 +36,9 @@ KZ_EXCEPTION(EInvalidParameter, ESerial, "Parameter ist ungültig.")
 KZ_EXCEPTION(EReadError, ESerial, "Ein Lesezugriff auf die Schnittstelle ist fehlgeschlagen.")
 KZ_EXCEPTION(EWriteError, ESerial, "Ein Schreibzugriff auf die Schnittstelle ist fehlgeschlagen.")
 // Other units have an index error of the same name; this one belongs to the free-port list.
-namespace Serial {
+namespace SerialErrors {
 KZ_EXCEPTION(EInvalidIndex, ESerial, "Es wurde ein ungültiger Index angegeben.")
-}
+} // namespace SerialErrors
 
 // The environment variable naming a directory of COMn entries (symlinks to ttys) that take the
 // place of the fixed device table; the simulator and the tests attach this way.

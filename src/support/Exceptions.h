@@ -6,7 +6,9 @@
 #include <string>
 
 // Root of every exception the program raises itself. Each unit derives one base class
-// from it and one subclass per failure; the subclass carries a fixed German message.
+// from it and one subclass per failure; the subclass carries a fixed German message. A failure
+// whose name another unit uses as well (EInvalidIndex) lives in the namespace <Unit>Errors of
+// its unit (PathErrors::EInvalidIndex, SerialErrors::EInvalidIndex).
 class EKlimoZazaver : public std::exception {
 public:
   explicit EKlimoZazaver(QString message);

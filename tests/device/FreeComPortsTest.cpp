@@ -123,8 +123,8 @@ TEST_F(TFreeComPortsTest, ItemsAndIndexOf) {
   EXPECT_EQ(FList.Items(0).Name(), "COM2");
   EXPECT_EQ(FList.IndexOf(4), 1);
   EXPECT_EQ(FList.IndexOf(3), -1);
-  EXPECT_THROW(FList.Items(-1), Serial::EInvalidIndex);
-  EXPECT_THROW(FList.Items(FList.Count()), Serial::EInvalidIndex);
+  EXPECT_THROW(FList.Items(-1), SerialErrors::EInvalidIndex);
+  EXPECT_THROW(FList.Items(FList.Count()), SerialErrors::EInvalidIndex);
   EXPECT_EQ(ThrownMessage<ESerial>([&] { FList.Items(2); }),
             QString::fromUtf8("Es wurde ein ungültiger Index angegeben."));
 }
