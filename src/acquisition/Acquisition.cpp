@@ -61,8 +61,7 @@ void TAcquisition::Init() {
   FPollEngine = std::make_unique<TPollEngine>(*FKlimo);
 
   FJob = std::make_unique<TJob>();
-  FJob->SetOnExecute(
-      [this](TJob &, void *, int &result, bool &) { result = FPollEngine->PollDevice() ? 0 : 1; });
+  FJob->SetOnExecute([this](TJob &) { return FPollEngine->PollDevice() ? 0 : 1; });
   FJob->SetOnFinished([this](TJob &, int result) { PollJobFinished(result); });
   FJob->SetPriority(QThread::HighPriority);
 

@@ -43,7 +43,6 @@ void TJob::Start() {
     throw EJobRunning();
   if (!FOnExecute)
     throw ENoJobDefined();
-  FFlag = false;
   FThreadJobNumber = FJobNumber;
   FRunning = true;
   FStartSignal.Set();
@@ -57,7 +56,7 @@ void TJob::Execute() {
     const int jobNumber = FThreadJobNumber;
     int result = 0;
     try {
-      FOnExecute(*this, FData, result, FFlag);
+      result = FOnExecute(*this);
     } catch (...) {
       result = UnhandledExceptionResult;
     }

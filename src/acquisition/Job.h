@@ -24,8 +24,8 @@ KZ_EXCEPTION(ENoJobDefined, EJob, "Es ist keine Aufgabe definiert.")
 // thread. A result collected with WaitFor is never delivered a second time by the message.
 class TJob {
 public:
-  // (sender, Data, result, Flag): runs on the worker; it must not let an exception escape.
-  using TExecuteEvent = std::function<void(TJob &, void *, int &, bool &)>;
+  // (sender) -> result: runs on the worker; it must not let an exception escape.
+  using TExecuteEvent = std::function<int(TJob &)>;
   // (sender, result): runs on the main thread.
   using TFinishedEvent = std::function<void(TJob &, int)>;
 
@@ -51,8 +51,6 @@ public:
   void SetOnExecute(TExecuteEvent handler) { FOnExecute = std::move(handler); }
   const TFinishedEvent &OnFinished() const { return FOnFinished; }
   void SetOnFinished(TFinishedEvent handler) { FOnFinished = std::move(handler); }
-  void *Data() const { return FData; }
-  void SetData(void *data) { FData = data; }
 
 private:
   void Execute();
@@ -60,10 +58,8 @@ private:
 
   TExecuteEvent FOnExecute;
   TFinishedEvent FOnFinished;
-  void *FData = nullptr;
   bool FRunning = false;
   int FJobNumber = 0;
-  bool FFlag = false;
 
   std::unique_ptr<TMessageWindow> FWindow;
   TSignal FStartSignal{TSignal::TReset::Auto};

@@ -4,48 +4,49 @@
 
 using namespace CommandLineErrors;
 
-bool TCommandLineParameter::IsSwitch() const { return FOwner.IsSwitchText(FText); }
+bool TCommandLineParameter::IsSwitch() const {
+  if (FText.isEmpty() || FText.front() != FSwitchChar)
+    return false;
+  // Here "/" also starts every absolute path: an argument whose name part holds another "/"
+  // ("/home/anna/regeln.kme") is a file, not a switch. Switch names never contain one.
+  const auto separator = FText.indexOf(FValueSeparator);
+  const QStringView name = QStringView(FText).mid(1, separator < 0 ? -1 : separator - 1);
+  return !name.contains(QLatin1Char('/'));
+}
 
 QString TCommandLineParameter::Name() const {
   if (!IsSwitch())
     throw EIsNoSwitch();
-  const auto separator = FText.indexOf(FOwner.ValueSeparator());
+  const auto separator = FText.indexOf(FValueSeparator);
   return separator < 0 ? FText.mid(1) : FText.mid(1, separator - 1);
 }
 
 bool TCommandLineParameter::HasValue() const {
   if (!IsSwitch())
     throw EIsNoSwitch();
-  return FText.contains(FOwner.ValueSeparator());
+  return FText.contains(FValueSeparator);
 }
 
 QString TCommandLineParameter::Value() const {
   if (!IsSwitch())
     throw EIsNoSwitch();
-  const auto separator = FText.indexOf(FOwner.ValueSeparator());
+  const auto separator = FText.indexOf(FValueSeparator);
   if (separator < 0)
     throw EHasNoValue();
   return FText.mid(separator + 1);
 }
 
 TCommandLineParameters::TCommandLineParameters(QStringList arguments)
-    : FArguments(std::move(arguments)), FParameter(*this) {}
+    : FArguments(std::move(arguments)) {}
 
 bool TCommandLineParameters::IsSwitchText(const QString &text) const {
-  if (text.isEmpty() || text.front() != FSwitchChar)
-    return false;
-  // Here "/" also starts every absolute path: an argument whose name part holds another "/"
-  // ("/home/anna/regeln.kme") is a file, not a switch. Switch names never contain one.
-  const auto separator = text.indexOf(FValueSeparator);
-  const QStringView name = QStringView(text).mid(1, separator < 0 ? -1 : separator - 1);
-  return !name.contains(QLatin1Char('/'));
+  return TCommandLineParameter(text, FSwitchChar, FValueSeparator).IsSwitch();
 }
 
-const TCommandLineParameter &TCommandLineParameters::Parameters(int index) const {
+TCommandLineParameter TCommandLineParameters::Parameters(int index) const {
   if (index < 0 || index >= Count())
     throw EInvalidIndex();
-  FParameter.FText = FArguments.at(index);
-  return FParameter;
+  return TCommandLineParameter(FArguments.at(index), FSwitchChar, FValueSeparator);
 }
 
 int TCommandLineParameters::CountOf(bool isSwitch) const {
@@ -56,7 +57,7 @@ int TCommandLineParameters::CountOf(bool isSwitch) const {
   return count;
 }
 
-const TCommandLineParameter &TCommandLineParameters::ParameterOf(int n, bool isSwitch) const {
+TCommandLineParameter TCommandLineParameters::ParameterOf(int n, bool isSwitch) const {
   if (n >= 0) {
     int seen = 0;
     for (int i = 0; i < Count(); ++i) {
@@ -71,7 +72,7 @@ const TCommandLineParameter &TCommandLineParameters::ParameterOf(int n, bool isS
 
 int TCommandLineParameters::IndexOfSwitch(const QString &name, bool caseSensitive) const {
   for (int i = 0; i < Count(); ++i) {
-    const TCommandLineParameter &parameter = Parameters(i);
+    const TCommandLineParameter parameter = Parameters(i);
     if (!parameter.IsSwitch())
       continue;
     const QString candidate = parameter.Name();

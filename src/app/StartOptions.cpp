@@ -11,7 +11,7 @@ std::optional<int> SwitchValueInRange(const TCommandLineParameters &commandLine,
   const int index = commandLine.IndexOfSwitch(name, false);
   if (index < 0)
     return std::nullopt;
-  const TCommandLineParameter &parameter = commandLine.Parameters(index);
+  const TCommandLineParameter parameter = commandLine.Parameters(index);
   if (!parameter.HasValue())
     return std::nullopt;
   bool ok = false;

@@ -154,10 +154,8 @@ void TChart::KeyNotify(THookManager *, int key, bool, bool, bool keyDown) {
 
 void TChart::MoveCursor() {
   TChartData &data = ChartData();
-  if (FCursorMode != cmTracking && FCursor) {
-    delete FCursor;
-    FCursor = nullptr;
-  }
+  if (FCursorMode != cmTracking && FCursor)
+    FreeCursor();
   if (FCursorMode == cmTracking) {
     if (FMouseInside) {
       if (!FCursor) {
@@ -194,10 +192,17 @@ void TChart::MoveCursor() {
       }
     } else if (FCursor) {
       FTemplate.BoxCorner = FCursor->BoxCorner();
-      delete FCursor;
-      FCursor = nullptr;
+      FreeCursor();
     }
   }
+}
+
+void TChart::FreeCursor() {
+  // Forgotten before the removal is announced: whoever is told of it meets no cursor on its way
+  // out through Cursor().
+  const int index = FCursor->Index();
+  FCursor = nullptr;
+  ChartData().Cursors().Delete(index);
 }
 
 void TChart::UpdateCursor() {

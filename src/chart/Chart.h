@@ -50,7 +50,7 @@ public:
   void SetCursorXLabelKind(TChartLabelKind value);
   void SetCursorYLabelKind(TChartLabelKind value);
 
-  // The live cursor, or null.
+  // The live cursor, or null. The chart data's cursors own it.
   TChartCursor *Cursor() const { return FCursor; }
 
   const QImage &Bitmap() const { return FBitmap->Image(); }
@@ -72,6 +72,8 @@ private:
   void UpdateCursor();
   // The part of UpdateCursor inside the update block.
   void MoveCursor();
+  // Takes the live cursor out of the chart data, which frees it.
+  void FreeCursor();
   // Renders the bitmap and returns the rectangles of it that changed (bitmap coordinates).
   std::vector<TChartRect> RenderBitmap();
   void UpdateInnerRect();
@@ -81,7 +83,7 @@ private:
   bool FBorder = true;
   TChartCursorProperties FTemplate;
   std::unique_ptr<TDrawChart> FDrawChart;
-  TChartCursor *FCursor = nullptr;
+  TChartCursor *FCursor = nullptr; // owned by the chart data's cursors
   std::unique_ptr<TImageBitmap> FBitmap;
   bool FBitmapValid = false;
   QRect FInnerRect;

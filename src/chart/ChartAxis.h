@@ -41,7 +41,6 @@ class TChartGridLine : public TEventCollectionItem {
 public:
   // Takes the defaults of the collection's axis; the collection's Add puts it in.
   explicit TChartGridLine(const TChartGridLines *collection);
-  ~TChartGridLine() override { Detach(); }
 
   const TChartGridLineProperties &Properties() const { return F; }
   bool Visible() const { return F.Visible; }

@@ -54,7 +54,6 @@ class TChartCursor : public TEventCollectionItem {
 public:
   // Takes the chart's cursor defaults; the collection's Add puts it in.
   explicit TChartCursor(const TChartCursors *collection);
-  ~TChartCursor() override { Detach(); }
 
   const TChartCursorProperties &Properties() const { return F; }
   double XValue() const { return FXValue; }

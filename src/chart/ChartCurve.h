@@ -20,7 +20,6 @@ struct TChartCurveProperties {
 class TChartCurvePoint : public TEventCollectionItem {
 public:
   TChartCurvePoint() = default;
-  ~TChartCurvePoint() override { Detach(); }
 
   double X() const { return FX; }
   double Y() const { return FY; }
@@ -56,7 +55,6 @@ class TChartCurve : public TEventCollectionItem {
 public:
   // Takes the chart's curve defaults; the collection's Add puts it in.
   explicit TChartCurve(const TChartCurves *collection);
-  ~TChartCurve() override { Detach(); }
 
   const TChartCurveProperties &Properties() const { return F; }
   bool Visible() const { return F.Visible; }

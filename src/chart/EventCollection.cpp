@@ -2,15 +2,13 @@
 
 #include <algorithm>
 
-TEventCollectionItem::~TEventCollectionItem() { Detach(); }
-
 int TEventCollectionItem::Index() const {
   if (!FCollection)
     return -1;
   const auto &items = FCollection->FItems;
-  // Searching from the end keeps clearing (which frees the last item first) linear.
-  const auto it = std::find(items.rbegin(), items.rend(), this);
-  return it == items.rend() ? -1 : static_cast<int>(items.rend() - it) - 1;
+  const auto it = std::find_if(items.begin(), items.end(),
+                               [this](const auto &item) { return item.get() == this; });
+  return it == items.end() ? -1 : static_cast<int>(it - items.begin());
 }
 
 void TEventCollectionItem::SetIndex(int index) {
@@ -23,8 +21,9 @@ void TEventCollectionItem::SetIndex(int index) {
     return;
   Changing();
   auto &items = FCollection->FItems;
+  std::unique_ptr<TEventCollectionItem> self = std::move(items[static_cast<std::size_t>(current)]);
   items.erase(items.begin() + current);
-  items.insert(items.begin() + index, this);
+  items.insert(items.begin() + index, std::move(self));
   Changed();
 }
 
@@ -38,39 +37,32 @@ void TEventCollectionItem::Changed() {
     FCollection->Changed();
 }
 
-void TEventCollectionItem::SetCollection(TEventCollection *collection) {
-  if (collection == FCollection)
-    return;
-  TEventCollection *old = FCollection;
-  if (old)
-    old->Changing();
-  if (collection)
-    collection->Changing();
-  if (old) {
-    auto &items = old->FItems;
-    const auto it = std::find(items.rbegin(), items.rend(), this);
-    items.erase(std::next(it).base());
-  }
-  FCollection = collection;
-  if (collection)
-    collection->FItems.push_back(this);
-  if (old)
-    old->Changed();
-  if (collection)
-    collection->Changed();
-}
-
-TEventCollection::~TEventCollection() {
-  OnChanging = nullptr;
-  OnChanged = nullptr;
-  while (!FItems.empty())
-    delete FItems.back();
+TEventCollectionItem *TEventCollection::Adopt(std::unique_ptr<TEventCollectionItem> item) {
+  TEventCollectionItem *adopted = item.get();
+  Changing();
+  FItems.push_back(std::move(item));
+  adopted->FCollection = this;
+  Changed();
+  return adopted;
 }
 
 TEventCollectionItem *TEventCollection::Item(int index) const {
   if (index < 0 || index >= Count())
     throw EventCollectionErrors::EInvalidIndex();
-  return FItems[static_cast<std::size_t>(index)];
+  return FItems[static_cast<std::size_t>(index)].get();
+}
+
+void TEventCollection::Delete(int index) {
+  if (index < 0 || index >= Count())
+    throw EventCollectionErrors::EInvalidIndex();
+  // Whoever is told of the removal finds the whole item still in the collection, and the item
+  // is freed only after the announcement of its removal.
+  Changing();
+  const auto position = FItems.begin() + index;
+  const std::unique_ptr<TEventCollectionItem> item = std::move(*position);
+  FItems.erase(position);
+  item->FCollection = nullptr;
+  Changed();
 }
 
 void TEventCollection::Clear() {
@@ -78,7 +70,7 @@ void TEventCollection::Clear() {
     return;
   BeginUpdate();
   while (!FItems.empty())
-    delete FItems.back();
+    Delete(Count() - 1);
   EndUpdate();
 }
 

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 KZ_BASE_EXCEPTION(EEventCollection, EKlimoZazaver)
@@ -25,11 +26,11 @@ void AssignNotifying(TOwner &owner, T &field, const U &value) {
 }
 
 // An item that belongs to at most one TEventCollection and reports every change to it. Its
-// collection's Add makes it and puts it in; destroying it takes it out. Both count as changes
-// of the collection.
+// collection's Add makes it and puts it in; the collection's Delete or Clear takes it out and
+// frees it. Both count as changes of the collection.
 class TEventCollectionItem {
 public:
-  virtual ~TEventCollectionItem();
+  virtual ~TEventCollectionItem() = default;
   TEventCollectionItem(const TEventCollectionItem &) = delete;
   TEventCollectionItem &operator=(const TEventCollectionItem &) = delete;
 
@@ -44,13 +45,6 @@ public:
 
 protected:
   TEventCollectionItem() = default;
-
-  // Moves the item to another collection (or to none): Changing on the old and the new
-  // collection, the move, then Changed on both.
-  void SetCollection(TEventCollection *collection);
-  // Takes the item out of its collection. Every item class calls this first in its destructor:
-  // whoever is told of the removal must find a whole object still in the collection.
-  void Detach() { SetCollection(nullptr); }
 
   // The change pattern of every property setter: equal values announce nothing.
   template <typename T, typename U> void Assign(T &field, const U &value) {
@@ -75,13 +69,16 @@ public:
 
   TEventCollection() = default;
   // Frees the items without announcing anything: the owner is going away.
-  virtual ~TEventCollection();
+  virtual ~TEventCollection() = default;
   TEventCollection(const TEventCollection &) = delete;
   TEventCollection &operator=(const TEventCollection &) = delete;
 
   int Count() const { return static_cast<int>(FItems.size()); }
   // Raises EInvalidIndex outside 0 to Count - 1.
   TEventCollectionItem *Item(int index) const;
+  // Takes the item out and frees it, announcing the change; raises EInvalidIndex outside
+  // 0 to Count - 1.
+  void Delete(int index);
   // Frees every item, the last first, inside one update block.
   void Clear();
 
@@ -94,15 +91,15 @@ public:
   bool ChangedInUpdate() const { return FChangedInUpdate; }
 
 protected:
-  const std::vector<TEventCollectionItem *> &ItemList() const { return FItems; }
-  // Puts a newly made item in, announcing the change. The item is whole by now, so whoever is
-  // told of the change may look at it.
-  void Adopt(TEventCollectionItem *item) { item->SetCollection(this); }
+  const std::vector<std::unique_ptr<TEventCollectionItem>> &ItemList() const { return FItems; }
+  // Puts a newly made item in, announcing the change, and keeps it from now on. The item is
+  // whole by now, so whoever is told of the change may look at it.
+  TEventCollectionItem *Adopt(std::unique_ptr<TEventCollectionItem> item);
 
 private:
   friend class TEventCollectionItem;
 
-  std::vector<TEventCollectionItem *> FItems;
+  std::vector<std::unique_ptr<TEventCollectionItem>> FItems;
   int FUpdateCount = 0;
   bool FChangedInUpdate = false;
 };
@@ -115,14 +112,13 @@ public:
 
   // Visits the items in collection order; the visitor must not add or remove items.
   template <typename F> void ForEach(F &&visit) const {
-    for (TEventCollectionItem *item : ItemList())
-      visit(static_cast<TItem *>(item));
+    for (const auto &item : ItemList())
+      visit(static_cast<TItem *>(item.get()));
   }
 
 protected:
   // Adopts a new item; the collection owns it from now on.
   TItem *Insert(std::unique_ptr<TItem> item) {
-    Adopt(item.get());
-    return item.release();
+    return static_cast<TItem *>(Adopt(std::move(item)));
   }
 };

@@ -19,11 +19,11 @@ namespace {
 class JobTest : public testing::Test {
 protected:
   void SetUp() override {
-    Job.SetOnExecute([this](TJob &, void *, int &result, bool &) {
+    Job.SetOnExecute([this](TJob &) {
       Entered.Set();
       if (UseGate)
         Gate.Wait();
-      result = NextResult;
+      return NextResult.load();
     });
     Job.SetOnFinished([this](TJob &sender, int result) {
       EXPECT_EQ(&sender, &Job);
@@ -146,27 +146,11 @@ TEST_F(JobTest, FinishedHandlerMayStartTheNextJob) {
   EXPECT_EQ(Job.JobNumber(), 3);
 }
 
-TEST_F(JobTest, JobProcedureGetsDataAndAClearedFlag) {
-  int payload = 0;
-  std::vector<bool> flagsSeen;
-  Job.SetData(&payload);
-  Job.SetOnExecute([&](TJob &, void *data, int &result, bool &flag) {
-    flagsSeen.push_back(flag);
-    flag = true;
-    result = data == &payload ? 1 : 0;
-  });
-  Job.Start();
-  EXPECT_EQ(Job.WaitFor(false), 1);
-  Job.Start();
-  EXPECT_EQ(Job.WaitFor(false), 1);
-  EXPECT_EQ(flagsSeen, (std::vector<bool>{false, false}));
-}
-
 TEST_F(JobTest, EscapingExceptionBecomesAFailedResultAndTheRunnerGoesOn) {
-  Job.SetOnExecute([](TJob &, void *, int &, bool &) { throw std::runtime_error("kaputt"); });
+  Job.SetOnExecute([](TJob &) -> int { throw std::runtime_error("kaputt"); });
   Job.Start();
   EXPECT_EQ(Job.WaitFor(false), TJob::UnhandledExceptionResult);
-  Job.SetOnExecute([](TJob &, void *, int &result, bool &) { result = 5; });
+  Job.SetOnExecute([](TJob &) { return 5; });
   Job.Start();
   EXPECT_EQ(Job.WaitFor(false), 5);
 }
@@ -176,7 +160,10 @@ TEST_F(JobTest, SetPriorityReachesTheWorker) {
   // allowed; raising may be refused without privileges and is not checked.
   const int start = getpriority(PRIO_PROCESS, 0);
   int nice = 0;
-  Job.SetOnExecute([&](TJob &, void *, int &, bool &) { nice = getpriority(PRIO_PROCESS, 0); });
+  Job.SetOnExecute([&](TJob &) {
+    nice = getpriority(PRIO_PROCESS, 0);
+    return 0;
+  });
   Job.SetPriority(QThread::LowPriority);
   Job.Start();
   Job.WaitFor(false);
@@ -195,9 +182,9 @@ TEST(JobDestruction, RunsTheJobJustStartedToItsEnd) {
     int finishedCalls = 0;
     {
       TJob job;
-      job.SetOnExecute([&](TJob &, void *, int &result, bool &) {
-        result = 1;
+      job.SetOnExecute([&](TJob &) {
         jobDone = true;
+        return 1;
       });
       job.SetOnFinished([&](TJob &, int) { ++finishedCalls; });
       job.Start();
@@ -216,11 +203,11 @@ TEST(JobDestruction, WaitsForTheRunningJobAndDropsItsResult) {
   std::thread opener;
   {
     TJob job;
-    job.SetOnExecute([&](TJob &, void *, int &result, bool &) {
+    job.SetOnExecute([&](TJob &) {
       entered.Set();
       gate.Wait();
-      result = 1;
       jobDone = true;
+      return 1;
     });
     job.SetOnFinished([&](TJob &, int) { ++finishedCalls; });
     job.Start();

@@ -127,8 +127,7 @@ TEST_F(PollEngineSimulatorTest, UnpluggingDuringAPollOnTheWorker) {
   StartSimulator();
   Connect();
   TJob job;
-  job.SetOnExecute(
-      [this](TJob &, void *, int &result, bool &) { result = Engine.PollDevice() ? 0 : 1; });
+  job.SetOnExecute([this](TJob &) { return Engine.PollDevice() ? 0 : 1; });
   std::optional<int> finished;
   job.SetOnFinished([&](TJob &, int result) { finished = result; });
   job.Start();

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace CommandLineErrors;
 
 namespace {
@@ -19,18 +21,18 @@ QStringList Args(std::initializer_list<const char *> args) {
 TEST(CommandLineParameter, SwitchNameAndValueSplitAtTheFirstSeparator) {
   TCommandLineParameters line(Args({"/x:C:\\daten", "/hidden", "datei.kme", ""}));
   EXPECT_EQ(line.Count(), 4);
-  const TCommandLineParameter &x = line.Parameters(0);
+  const TCommandLineParameter x = line.Parameters(0);
   EXPECT_TRUE(x.IsSwitch());
   EXPECT_EQ(x.Name(), QStringLiteral("x"));
   EXPECT_TRUE(x.HasValue());
   EXPECT_EQ(x.Value(), QStringLiteral("C:\\daten"));
 
-  const TCommandLineParameter &hidden = line.Parameters(1);
+  const TCommandLineParameter hidden = line.Parameters(1);
   EXPECT_EQ(hidden.Name(), QStringLiteral("hidden"));
   EXPECT_FALSE(hidden.HasValue());
   EXPECT_THROW(hidden.Value(), EHasNoValue);
 
-  const TCommandLineParameter &file = line.Parameters(2);
+  const TCommandLineParameter file = line.Parameters(2);
   EXPECT_FALSE(file.IsSwitch());
   EXPECT_THROW(file.Name(), EIsNoSwitch);
   EXPECT_THROW(file.HasValue(), EIsNoSwitch);
@@ -40,11 +42,19 @@ TEST(CommandLineParameter, SwitchNameAndValueSplitAtTheFirstSeparator) {
   EXPECT_THROW(line.Parameters(4), EInvalidIndex);
 }
 
-TEST(CommandLineParameters, IndexedAccessReloadsTheOneParameterObject) {
-  TCommandLineParameters line(Args({"a", "b"}));
-  const TCommandLineParameter &first = line.Parameters(0);
-  line.Parameters(1);
-  EXPECT_EQ(first.Text(), QStringLiteral("b"));
+TEST(CommandLineParameters, AParameterKeepsItsArgument) {
+  std::optional<TCommandLineParameter> kept;
+  {
+    TCommandLineParameters line(Args({"a.kme", "/com:3", "/hidden"}));
+    const TCommandLineParameter &first = line.Parameters(0);
+    const TCommandLineParameter &com = line.ParameterOf(0, true);
+    line.Parameters(2);
+    line.IndexOfSwitch(QStringLiteral("hidden"), false);
+    EXPECT_EQ(first.Text(), QStringLiteral("a.kme")) << "after later accesses";
+    EXPECT_EQ(com.Text(), QStringLiteral("/com:3")) << "after later accesses";
+    kept.emplace(com);
+  }
+  EXPECT_EQ(kept->Value(), QStringLiteral("3")) << "after its parser is gone";
 }
 
 TEST(CommandLineParameters, CountsAndFindsBySwitchKind) {

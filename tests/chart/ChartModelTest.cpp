@@ -1,7 +1,13 @@
 #include "chart/ChartData.h"
 #include "chart/EventCollection.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -133,7 +139,7 @@ TEST_F(ChartDataTest, FreeingAnItemTakesItOutAndAnnouncesIt) {
   TChartCursor *first = Data.Cursors().Add();
   TChartCursor *second = Data.Cursors().Add();
   Reset();
-  delete first;
+  Data.Cursors().Delete(first->Index());
   EXPECT_EQ(Changing, 1);
   EXPECT_EQ(Changed, 1);
   ASSERT_EQ(Data.Cursors().Count(), 1);
@@ -182,7 +188,7 @@ TEST_F(ChartDataTest, HandlersMeetOnlyWholeItems) {
   Data.OnChanged = look;
   TChartCurvePoint *point = curve->Points().Add(1, 2);
   curve->Points().Add(3, 4);
-  delete point;
+  curve->Points().Delete(point->Index());
   curve->Points().Clear();
   EXPECT_GT(seen, 0);
 }
@@ -230,6 +236,82 @@ TEST(EventCollection, UpdateRulesOfTheCollectionItself) {
   cursors.Items(0)->SetXValue(7);
   EXPECT_EQ(changing, 2);
   EXPECT_EQ(changed, 2);
+}
+
+// An item that writes its end into the log its collection's announcements go to.
+class TLoggedItem : public TEventCollectionItem {
+public:
+  TLoggedItem(std::vector<std::string> &log, std::string name)
+      : FLog(log), FName(std::move(name)) {}
+  ~TLoggedItem() override { FLog.push_back("freed " + FName); }
+  const std::string &Name() const { return FName; }
+
+private:
+  std::vector<std::string> &FLog;
+  std::string FName;
+};
+
+// Logs each announcement with the number of items the handler finds.
+class TLoggedItems : public TEventCollectionOf<TLoggedItem> {
+public:
+  explicit TLoggedItems(std::vector<std::string> &log) : FLog(log) {
+    OnChanging = [this](TEventCollection *) {
+      FLog.push_back("changing " + std::to_string(Count()));
+    };
+    OnChanged = [this](TEventCollection *) {
+      FLog.push_back("changed " + std::to_string(Count()));
+    };
+  }
+  TLoggedItem *Add(const std::string &name) {
+    return Insert(std::make_unique<TLoggedItem>(FLog, name));
+  }
+
+private:
+  std::vector<std::string> &FLog;
+};
+
+TEST(EventCollection, FreesAnItemOnlyAfterAnnouncingItsRemoval) {
+  std::vector<std::string> log;
+  TLoggedItems items(log);
+  items.Add("a");
+  TLoggedItem *b = items.Add("b");
+  items.Add("c");
+  log.clear();
+
+  items.Delete(b->Index());
+  EXPECT_EQ(log, (std::vector<std::string>{"changing 3", "changed 2", "freed b"}));
+  ASSERT_EQ(items.Count(), 2);
+  EXPECT_EQ(items[0]->Name(), "a");
+  EXPECT_EQ(items[1]->Name(), "c");
+  EXPECT_EQ(items[1]->Index(), 1);
+
+  log.clear();
+  items.Clear();
+  EXPECT_EQ(log, (std::vector<std::string>{"changing 2", "freed c", "freed a", "changed 0"}));
+}
+
+TEST(EventCollection, DeletingOutsideTheItemsRaisesAndChangesNothing) {
+  std::vector<std::string> log;
+  TLoggedItems items(log);
+  items.Add("a");
+  log.clear();
+  for (const int index : {-1, 1}) {
+    SCOPED_TRACE(index);
+    EXPECT_THROW(items.Delete(index), EventCollectionErrors::EInvalidIndex);
+    EXPECT_EQ(items.Count(), 1);
+    EXPECT_TRUE(log.empty());
+  }
+}
+
+TEST(EventCollection, FreesItsItemsSilentlyWhenItGoesAway) {
+  std::vector<std::string> log;
+  {
+    TLoggedItems items(log);
+    items.Add("a");
+    items.Add("b");
+    log.clear();
+  }
+  EXPECT_THAT(log, testing::UnorderedElementsAre("freed a", "freed b"));
 }
 
 TEST(ChartDefaults, NewObjectsStartWithTheDefaults) {

@@ -252,7 +252,7 @@ TEST_F(DrawChartTest, NearestPointTiesKeepTheEarlierPoint) {
   ASSERT_TRUE(Chart.FindNearestPoint(px, 5000, point, curve));
   EXPECT_EQ(point, a);
 
-  delete a;
+  first->Points().Delete(a->Index());
   ASSERT_TRUE(Chart.FindNearestPoint(px, py, point, curve));
   EXPECT_EQ(point, b);
   EXPECT_EQ(curve, second);
