@@ -2,9 +2,9 @@
 #include "app/DevicePage.h"
 #include "app/MainForm.h"
 #include "app/StartOptions.h"
+#include "common/EventTestData.h"
 #include "common/TestEventLoop.h"
 #include "device/SealedSerialPlatform.h"
-#include "events/EventTestData.h"
 #include "klimobox-sim/KlimoboxSimulator.h"
 
 #include <QComboBox>

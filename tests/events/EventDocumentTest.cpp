@@ -1,6 +1,6 @@
 #include "events/EventDocument.h"
 
-#include "EventTestData.h"
+#include "common/EventTestData.h"
 #include "events/StartConfirmations.h"
 #include "support/SpecialFolder.h"
 

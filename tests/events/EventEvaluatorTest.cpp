@@ -1,6 +1,6 @@
 #include "events/EventEvaluator.h"
 
-#include "EventTestData.h"
+#include "common/EventTestData.h"
 #include "common/TestEventLoop.h"
 #include "support/Path.h"
 

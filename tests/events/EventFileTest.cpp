@@ -1,4 +1,4 @@
-#include "EventTestData.h"
+#include "common/EventTestData.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "events/EventPage.h"
 
-#include "EventTestData.h"
 #include "EventUiTestSupport.h"
+#include "common/EventTestData.h"
 #include "events/EventPropertiesForm.h"
 #include "events/NewEventForm.h"
 

@@ -1,6 +1,6 @@
 #include "events/EventProperties.h"
 
-#include "EventTestData.h"
+#include "common/EventTestData.h"
 #include "events/EventDocument.h"
 
 #include <gtest/gtest.h>

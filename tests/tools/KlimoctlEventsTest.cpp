@@ -1,4 +1,4 @@
-#include "events/EventTestData.h"
+#include "common/EventTestData.h"
 
 #include <QFile>
 #include <QProcess>
