@@ -11,7 +11,6 @@
 #include <cstring>
 
 namespace {
-const char PollFailedText[] = "Bei der Kommunikation mit dem Klimobox ist ein Fehler aufgetreten!";
 
 QString SystemReason(int error) {
   return QStringLiteral("%1 (Systemfehler %2)")
@@ -186,7 +185,7 @@ void TAcquisition::PollTimerTick() {
 
 void TAcquisition::PollJobFinished(int result) {
   if (result != 0) {
-    FView.Log(LogColorError, QString::fromUtf8(PollFailedText));
+    FView.Log(LogColorError, PollFailedText());
     FView.PollFinished(false);
     return;
   }
@@ -210,7 +209,7 @@ void TAcquisition::StoreMeasurement() {
 
 void TAcquisition::UpdateCharging() {
   if (FKlimo->Connected() && FKlimo->ValidValues().Contains(kvBatteryVoltage))
-    FKlimo->SetCharging(FKlimo->BatteryVoltage() < 4.0);
+    FKlimo->SetCharging(ChargingWanted(FKlimo->BatteryVoltage()));
 }
 
 void TAcquisition::TakeSnapshot() {

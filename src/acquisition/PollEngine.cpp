@@ -45,3 +45,9 @@ bool TPollEngine::TryHandshake() {
 TMeasurement MeasurementFromDriver(const TKlimo &klimo, TDateTime time) {
   return {MeasuredValuesFromDriver(klimo), time};
 }
+
+QString PollFailedText() {
+  return QStringLiteral("Bei der Kommunikation mit dem Klimobox ist ein Fehler aufgetreten!");
+}
+
+bool ChargingWanted(double batteryVoltage) { return batteryVoltage < 4.0; }

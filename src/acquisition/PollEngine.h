@@ -3,6 +3,8 @@
 #include "acquisition/MeasurementStore.h"
 #include "support/DateTime.h"
 
+#include <QString>
+
 class TKlimo;
 
 // One poll of every channel of the box through the driver, with one re-synchronisation on
@@ -22,6 +24,13 @@ public:
 private:
   TKlimo &FKlimo;
 };
+
+// The line the message log gets when a poll fails, in the program and in klimoctl.
+QString PollFailedText();
+
+// Whether the charge line goes on after a poll: below 4.0 V, so that a long run does not let the
+// battery run flat.
+bool ChargingWanted(double batteryVoltage);
 
 // A stored record from the driver's cached values (raises what the getters raise: ENotConnected,
 // EValueNotValid).

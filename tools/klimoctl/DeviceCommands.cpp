@@ -1,6 +1,7 @@
 #include "Commands.h"
 #include "Console.h"
 #include "DeviceArguments.h"
+#include "acquisition/Acquisition.h"
 #include "acquisition/PollEngine.h"
 #include "device/Klimo.h"
 #include "device/Serial.h"
@@ -14,12 +15,6 @@
 #include <thread>
 
 namespace {
-
-// The same line the program writes to its log when a poll fails.
-const char PollFailedText[] = "Bei der Kommunikation mit dem Klimobox ist ein Fehler aufgetreten!";
-
-// The charge line goes on below this battery voltage, as in the program.
-constexpr double ChargeBelowVolts = 4.0;
 
 std::optional<TDeviceArguments> Parse(TDeviceCommand command, const QStringList &args) {
   const TParsedDeviceArguments parsed = ParseDeviceArguments(command, args);
@@ -76,7 +71,7 @@ int WithConnection(int port, const std::function<int(TKlimo &)> &action) {
 // One poll through the engine; prints the record or the failure line. True on success.
 bool PollOnce(TKlimo &klimo, TPollEngine &engine) {
   if (!engine.PollDevice()) {
-    PrintError(QString::fromUtf8(PollFailedText));
+    PrintError(PollFailedText());
     return false;
   }
   const TMeasurement measurement = MeasurementFromDriver(klimo, NowDateTime());
@@ -85,7 +80,7 @@ bool PollOnce(TKlimo &klimo, TPollEngine &engine) {
   std::fflush(stdout);
   // A long logging run must not let the battery run flat: the charge line follows the battery
   // after each poll, as in the program.
-  klimo.SetCharging(battery < ChargeBelowVolts);
+  klimo.SetCharging(ChargingWanted(battery));
   return true;
 }
 
@@ -95,7 +90,7 @@ int RunPortsCommand(const QStringList &args) {
   if (!Parse(TDeviceCommand::Ports, args))
     return 2;
   try {
-    for (const TFreeComPort &port : FindFreeComPorts(1, 64))
+    for (const TFreeComPort &port : FindFreeComPorts(1, TAcquisition::LastPortNumber))
       std::printf("%s\n", port.Name().toUtf8().constData());
   } catch (const EKlimoZazaver &error) {
     PrintError(error.Message());
