@@ -1,9 +1,9 @@
 #pragma once
 
+#include "BenchMain.h"
+
 #include <QCoreApplication>
 #include <QTemporaryDir>
-
-#include <benchmark/benchmark.h>
 
 #include <cstdlib>
 
@@ -21,10 +21,5 @@ inline int RunSimulatorBenchmarks(int argc, char **argv) {
   if (!PortsDir().isValid())
     return 1;
   setenv("KLIMO_ZAZAVER_PORTS", PortsDir().path().toUtf8().constData(), 1);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv))
-    return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return RunBenchmarks(argc, argv);
 }

@@ -5,6 +5,7 @@
 //   bench_chart [benchmark options]
 //   bench_chart --png FILE   writes the rendered chart with a cursor and exits
 
+#include "BenchMain.h"
 #include "chart/Chart.h"
 #include "chart/ChartPageBinding.h"
 #include "chart/PainterCanvas.h"
@@ -219,10 +220,5 @@ int main(int argc, char **argv) {
   for (int i = 1; i + 1 < argc; ++i)
     if (std::strcmp(argv[i], "--png") == 0)
       return WritePng(argv[i + 1]);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv))
-    return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return RunBenchmarks(argc, argv);
 }

@@ -175,33 +175,60 @@ public:
   posix_spawn_file_actions_t FActions;
 };
 
-int Prepare(TSpawnSetup &setup, const std::string &workingDirectory) {
+// How a child is started besides its program and arguments.
+struct TChildSetup {
+  // Empty: ours.
+  std::string WorkingDirectory;
   // A session of its own: the child survives the end of our terminal session and gets no
-  // keyboard signals meant for us. It starts with no blocked and no ignored signals.
+  // keyboard signals meant for us.
+  bool OwnSession = true;
+  // The descriptor that becomes its standard output; -1: /dev/null. Our output may be data for
+  // another program (klimoctl), so by default the child gets none of it.
+  int Output = -1;
+  // Its error output goes to /dev/null instead of where ours goes.
+  bool DiscardErrors = false;
+};
+
+// The child starts with no blocked and no ignored signals, its input from /dev/null, and no
+// descriptor of ours (the serial port above all) besides the three standard ones.
+int Prepare(TSpawnSetup &setup, const TChildSetup &child) {
   sigset_t none;
   sigset_t all;
   sigemptyset(&none);
   sigfillset(&all);
-  int error = ::posix_spawnattr_setflags(
-      &setup.FAttributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  const short flags = static_cast<short>((child.OwnSession ? POSIX_SPAWN_SETSID : 0) |
+                                         POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  int error = ::posix_spawnattr_setflags(&setup.FAttributes, flags);
   if (error == 0)
     error = ::posix_spawnattr_setsigmask(&setup.FAttributes, &none);
   if (error == 0)
     error = ::posix_spawnattr_setsigdefault(&setup.FAttributes, &all);
-  // Our output may be data for another program (klimoctl), so the child gets none of it; its
-  // error output stays visible where ours goes.
   if (error == 0)
     error =
         ::posix_spawn_file_actions_addopen(&setup.FActions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   if (error == 0)
-    error = ::posix_spawn_file_actions_addopen(&setup.FActions, STDOUT_FILENO, "/dev/null",
+    error = child.Output >= 0
+                ? ::posix_spawn_file_actions_adddup2(&setup.FActions, child.Output, STDOUT_FILENO)
+                : ::posix_spawn_file_actions_addopen(&setup.FActions, STDOUT_FILENO, "/dev/null",
+                                                     O_WRONLY, 0);
+  if (error == 0 && child.DiscardErrors)
+    error = ::posix_spawn_file_actions_addopen(&setup.FActions, STDERR_FILENO, "/dev/null",
                                                O_WRONLY, 0);
-  // No other descriptor of ours (the serial port above all) passes to the child.
   if (error == 0)
     error = ::posix_spawn_file_actions_addclosefrom_np(&setup.FActions, STDERR_FILENO + 1);
-  if (error == 0 && !workingDirectory.empty())
-    error = ::posix_spawn_file_actions_addchdir_np(&setup.FActions, workingDirectory.c_str());
+  if (error == 0 && !child.WorkingDirectory.empty())
+    error = ::posix_spawn_file_actions_addchdir_np(&setup.FActions, child.WorkingDirectory.c_str());
   return error;
+}
+
+// The argument vector of posix_spawn: pointers into Arguments, ended by a null pointer.
+std::vector<char *> ArgumentVector(std::vector<std::string> &arguments) {
+  std::vector<char *> argv;
+  argv.reserve(arguments.size() + 1);
+  for (std::string &argument : arguments)
+    argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  return argv;
 }
 
 std::uint32_t ExitCodeOf(int status) {
@@ -266,16 +293,14 @@ std::optional<std::uint32_t> ExecuteApplication(const QString &fileName, const Q
   std::vector<std::string> arguments{QFile::encodeName(fileName).toStdString()};
   for (const QString &argument : SplitParameters(parameters))
     arguments.push_back(argument.toLocal8Bit().toStdString());
-  std::vector<char *> argv;
-  argv.reserve(arguments.size() + 1);
-  for (std::string &argument : arguments)
-    argv.push_back(argument.data());
-  argv.push_back(nullptr);
+  std::vector<char *> argv = ArgumentVector(arguments);
 
   pid_t pid = 0;
   {
     TSpawnSetup setup;
-    int error = Prepare(setup, workingDirectory);
+    TChildSetup child;
+    child.WorkingDirectory = workingDirectory;
+    int error = Prepare(setup, child);
     if (error == 0)
       error = ::posix_spawnp(&pid, programPath.c_str(), &setup.FActions, &setup.FAttributes,
                              argv.data(), environ);
@@ -314,11 +339,7 @@ ReadApplicationOutput(const QString &program, const QStringList &arguments, std:
   strings.push_back(program.toStdString());
   for (const QString &argument : arguments)
     strings.push_back(argument.toStdString());
-  std::vector<char *> argv;
-  argv.reserve(strings.size() + 1);
-  for (std::string &argument : strings)
-    argv.push_back(argument.data());
-  argv.push_back(nullptr);
+  std::vector<char *> argv = ArgumentVector(strings);
 
   int output[2];
   if (::pipe2(output, O_CLOEXEC) != 0)
@@ -326,26 +347,11 @@ ReadApplicationOutput(const QString &program, const QStringList &arguments, std:
   pid_t pid = 0;
   {
     TSpawnSetup setup;
-    sigset_t none;
-    sigset_t all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    int error = ::posix_spawnattr_setflags(&setup.FAttributes,
-                                           POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    if (error == 0)
-      error = ::posix_spawnattr_setsigmask(&setup.FAttributes, &none);
-    if (error == 0)
-      error = ::posix_spawnattr_setsigdefault(&setup.FAttributes, &all);
-    if (error == 0)
-      error = ::posix_spawn_file_actions_addopen(&setup.FActions, STDIN_FILENO, "/dev/null",
-                                                 O_RDONLY, 0);
-    if (error == 0)
-      error = ::posix_spawn_file_actions_adddup2(&setup.FActions, output[1], STDOUT_FILENO);
-    if (error == 0)
-      error = ::posix_spawn_file_actions_addopen(&setup.FActions, STDERR_FILENO, "/dev/null",
-                                                 O_WRONLY, 0);
-    if (error == 0)
-      error = ::posix_spawn_file_actions_addclosefrom_np(&setup.FActions, STDERR_FILENO + 1);
+    TChildSetup child;
+    child.OwnSession = false;
+    child.Output = output[1];
+    child.DiscardErrors = true;
+    int error = Prepare(setup, child);
     if (error == 0)
       error =
           ::posix_spawnp(&pid, argv[0], &setup.FActions, &setup.FAttributes, argv.data(), environ);
