@@ -75,3 +75,36 @@ QString ExtractFilePath(const QString &fileName) {
 QString ExtractFileName(const QString &fileName) {
   return fileName.mid(fileName.lastIndexOf(QLatin1Char('/')) + 1);
 }
+
+namespace {
+
+bool IsInvisibleControl(char16_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 ||
+         (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x200E ||
+         c == 0x200F || c == 0x061C;
+}
+
+} // namespace
+
+QString VisibleControlCharacters(QStringView text) {
+  QString shown;
+  shown.reserve(text.size());
+  for (const QChar ch : text) {
+    const char16_t c = ch.unicode();
+    if (!IsInvisibleControl(c)) {
+      shown.append(ch);
+      continue;
+    }
+    switch (c) {
+    case u'\n': shown.append(QLatin1String("\\n")); break;
+    case u'\r': shown.append(QLatin1String("\\r")); break;
+    case u'\t': shown.append(QLatin1String("\\t")); break;
+    default:
+      if (c <= 0xFF)
+        shown.append(QStringLiteral("\\x%1").arg(static_cast<uint>(c), 2, 16, QLatin1Char('0')));
+      else
+        shown.append(QStringLiteral("\\u%1").arg(static_cast<uint>(c), 4, 16, QLatin1Char('0')));
+    }
+  }
+  return shown;
+}

@@ -38,3 +38,10 @@ QByteArray ToWindows1252(QStringView text);
 // "/opt/x/app") and is empty for a bare name; the file-name part is what follows it.
 QString ExtractFilePath(const QString &fileName);
 QString ExtractFileName(const QString &fileName);
+
+// Text from a file, a rule, a lock file or a network peer, made safe to show on one line of a
+// label, a log or a terminal: control characters (C0, DEL, C1), line and paragraph separators
+// and the bidirectional overrides that could reorder what a reader sees are written out as
+// escapes ("\n", "\r", "\t", "\x1b", "\u202e") instead of being obeyed. Everything else,
+// umlauts included, is kept as it is.
+QString VisibleControlCharacters(QStringView text);

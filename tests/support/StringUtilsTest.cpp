@@ -129,3 +129,34 @@ TEST(FileNameParts, SplitAtTheLastSlash) {
 }
 
 } // namespace
+
+namespace {
+
+struct TVisibleCase {
+  const char *Name;
+  QString Text;
+  const char *Shown;
+};
+
+class VisibleControlCharactersTest : public testing::TestWithParam<TVisibleCase> {};
+
+TEST_P(VisibleControlCharactersTest, WritesControlsOutAndKeepsTheRest) {
+  const TVisibleCase &c = GetParam();
+  EXPECT_EQ(VisibleControlCharacters(c.Text), QString::fromUtf8(c.Shown));
+}
+
+const TVisibleCase VisibleCases[] = {
+    {"PlainTextAndUmlautsUnchanged", QStringLiteral("Lärm über 20 °C"), "Lärm über 20 °C"},
+    {"MarkupIsNotAControl", QStringLiteral("<b>Warm</b>"), "<b>Warm</b>"},
+    {"NewlineReturnTab", QStringLiteral("a\nb\rc\td"), "a\\nb\\rc\\td"},
+    {"TerminalTitleEscape", QStringLiteral("\x1b]0;boom\x07"), "\\x1b]0;boom\\x07"},
+    {"NulAndDelete", QString(QChar(0)) + QStringLiteral("x\x7f"), "\\x00x\\x7f"},
+    {"C1ControlSequenceIntroducer", QString(QChar(0x9B)) + QStringLiteral("2J"), "\\x9b2J"},
+    {"BidiOverrideAndLineSeparator", QString(QChar(0x202E)) + QStringLiteral("txt") + QChar(0x2028),
+     "\\u202etxt\\u2028"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, VisibleControlCharactersTest, testing::ValuesIn(VisibleCases),
+                         [](const auto &info) { return std::string(info.param.Name); });
+
+} // namespace
