@@ -16,6 +16,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <string>
+#include <string_view>
 #include <sys/eventfd.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -231,6 +232,21 @@ std::vector<char *> ArgumentVector(std::vector<std::string> &arguments) {
   return argv;
 }
 
+// Our environment as the child gets it: every entry but the secrets. The strings stay ours, so
+// the vector is valid until the environment changes; it is built right before each spawn.
+std::vector<char *> ChildEnvironment() {
+  std::vector<char *> envp;
+  for (char **entry = environ; entry && *entry; ++entry) {
+    const std::string_view text(*entry);
+    const std::string_view name = text.substr(0, text.find('='));
+    if (std::ranges::none_of(SecretEnvironmentVariables,
+                             [&](const char *secret) { return name == secret; }))
+      envp.push_back(*entry);
+  }
+  envp.push_back(nullptr);
+  return envp;
+}
+
 std::uint32_t ExitCodeOf(int status) {
   if (WIFEXITED(status))
     return static_cast<std::uint32_t>(WEXITSTATUS(status));
@@ -300,10 +316,11 @@ std::optional<std::uint32_t> ExecuteApplication(const QString &fileName, const Q
     TSpawnSetup setup;
     TChildSetup child;
     child.WorkingDirectory = workingDirectory;
+    std::vector<char *> envp = ChildEnvironment();
     int error = Prepare(setup, child);
     if (error == 0)
       error = ::posix_spawnp(&pid, programPath.c_str(), &setup.FActions, &setup.FAttributes,
-                             argv.data(), environ);
+                             argv.data(), envp.data());
     if (error != 0)
       throw EExecutionFailed(fileName);
   }
@@ -351,10 +368,11 @@ ReadApplicationOutput(const QString &program, const QStringList &arguments, std:
     child.OwnSession = false;
     child.Output = output[1];
     child.DiscardErrors = true;
+    std::vector<char *> envp = ChildEnvironment();
     int error = Prepare(setup, child);
     if (error == 0)
-      error =
-          ::posix_spawnp(&pid, argv[0], &setup.FActions, &setup.FAttributes, argv.data(), environ);
+      error = ::posix_spawnp(&pid, argv[0], &setup.FActions, &setup.FAttributes, argv.data(),
+                             envp.data());
     ::close(output[1]);
     if (error != 0) {
       ::close(output[0]);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -177,6 +178,35 @@ TEST_F(ExecuteApplicationTest, ChildRunsInItsOwnSessionWithoutOurDescriptors) {
   ASSERT_GT(fields.size(), 3);
   // Field 6 of the stat line (the session) equals the process id: it leads its own session.
   EXPECT_EQ(fields[3], Read(QStringLiteral("pid")).trimmed());
+}
+
+// The broker's password is ours alone: neither a started program nor a desktop query gets it,
+// while the rest of the environment (and a variable whose name only begins the same) passes.
+TEST_F(ExecuteApplicationTest, ChildrenGetOurEnvironmentWithoutTheMqttPassword) {
+  ASSERT_EQ(::setenv("KLIMO_ZAZAVER_MQTT_PASSWORD", "Geheim123", 1), 0);
+  ASSERT_EQ(::setenv("KLIMO_ZAZAVER_MQTT_PASSWORD_HINT", "kept", 1), 0);
+  ASSERT_EQ(::setenv("KZ_TEST_KEPT", "yes", 1), 0);
+  ExecuteApplication(Script(QStringLiteral("env.sh"), QStringLiteral("env > \"$OUT/env\"")),
+                     QString(), QString(), true, 10000);
+  const std::optional<QByteArray> queried =
+      ReadApplicationOutput(QStringLiteral("env"), {}, 10000);
+  ::unsetenv("KLIMO_ZAZAVER_MQTT_PASSWORD");
+  ::unsetenv("KLIMO_ZAZAVER_MQTT_PASSWORD_HINT");
+  ::unsetenv("KZ_TEST_KEPT");
+
+  ASSERT_TRUE(queried.has_value());
+  const struct {
+    const char *Name;
+    QString Environment;
+  } children[] = {{"ExecuteApplication", QLatin1Char('\n') + Read(QStringLiteral("env"))},
+                  {"ReadApplicationOutput", QLatin1Char('\n') + QString::fromUtf8(*queried)}};
+  for (const auto &child : children) {
+    SCOPED_TRACE(child.Name);
+    EXPECT_FALSE(child.Environment.contains(QStringLiteral("Geheim123")));
+    EXPECT_TRUE(child.Environment.contains(QStringLiteral("\nKZ_TEST_KEPT=yes\n")));
+    EXPECT_TRUE(
+        child.Environment.contains(QStringLiteral("\nKLIMO_ZAZAVER_MQTT_PASSWORD_HINT=kept\n")));
+  }
 }
 
 TEST_F(ExecuteApplicationTest, ReturnsTheExitCode) {
