@@ -90,7 +90,17 @@ TMqttEvent MqttEventFromRule(const TKlimoZazaverEvent &rule, const TMqttState &p
 
 namespace {
 
-bool IsTopicLevelChar(QChar c) { return c != u'/' && c != u'+' && c != u'#' && c != QChar(0); }
+// Control characters (C0, DEL, C1) and non-characters: the broker drops a client whose topic
+// holds one, and the library refuses to send it.
+bool IsForbiddenTopicCodePoint(char32_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0xFDD0 && c <= 0xFDEF) ||
+         (c & 0xFFFE) == 0xFFFE;
+}
+
+bool IsTopicLevelChar(QChar c) {
+  return c != u'/' && c != u'+' && c != u'#' && !c.isSurrogate() &&
+         !IsForbiddenTopicCodePoint(c.unicode());
+}
 
 // Home Assistant's node and object ids allow letters, digits, "_" and "-" only.
 QString DiscoveryId(const QString &text) {
@@ -114,9 +124,17 @@ QString DefaultMqttTopicBase(const QString &hostName, int port) {
 bool IsValidMqttTopicBase(const QString &base) {
   if (base.isEmpty() || base.endsWith(QLatin1Char('/')))
     return false;
-  for (const QChar c : base)
-    if (c == u'+' || c == u'#' || c == QChar(0))
+  for (qsizetype i = 0; i < base.size(); ++i) {
+    char32_t c = base[i].unicode();
+    if (base[i].isHighSurrogate() && i + 1 < base.size() && base[i + 1].isLowSurrogate()) {
+      c = QChar::surrogateToUcs4(base[i], base[i + 1]);
+      ++i;
+    } else if (base[i].isSurrogate()) {
+      return false; // a lone surrogate has no UTF-8
+    }
+    if (c == U'+' || c == U'#' || IsForbiddenTopicCodePoint(c))
       return false;
+  }
   // A topic is at most 65535 bytes; leave room for the suffixes.
   return base.toUtf8().size() < 60000;
 }

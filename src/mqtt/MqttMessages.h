@@ -54,9 +54,11 @@ QByteArray MqttEventJson(const TMqttEvent &event);
 // The event message of a rule that just fired, with the values of the poll it fired on.
 TMqttEvent MqttEventFromRule(const TKlimoZazaverEvent &rule, const TMqttState &poll);
 
-// "klimo-zazaver/<host name>-COM<n>"; characters a topic level cannot hold become "_".
+// "klimo-zazaver/<host name>-COM<n>"; characters a topic level cannot hold (/, +, #, control
+// characters) become "_".
 QString DefaultMqttTopicBase(const QString &hostName, int port);
-// A base must be non-empty, hold no wildcard (+, #) or NUL, and not end with "/".
+// A base must be non-empty, hold no wildcard (+, #), no control character (C0, DEL, C1), no
+// non-character and no lone surrogate, and not end with "/".
 bool IsValidMqttTopicBase(const QString &base);
 
 // The topics below the base.

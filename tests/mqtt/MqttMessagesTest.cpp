@@ -52,24 +52,63 @@ TEST(MqttAddressTest, RejectsWhatIsNotAnAddressWithTheReason) {
   struct TCase {
     const char *Url;
     const char *Reason;
+    const char *Shown; // the address as the message repeats it; null: unchanged
   };
   const TCase cases[] = {
-      {"http://host", "das Schema muss mqtt oder mqtts sein"},
-      {"host:1883", "das Schema muss mqtt oder mqtts sein"},
-      {"mqtt://", "der Rechner fehlt"},
-      {"mqtt://host/topic", "nach Rechner und Port darf nichts folgen"},
-      {"mqtt://host?x=1", "nach Rechner und Port darf nichts folgen"},
-      {"mqtt://host:", "ungültiger Port"},
-      {"mqtt://host:0", "ungültiger Port"},
-      {"mqtt://:geheim@host", "ein Passwort braucht einen Benutzernamen"},
+      {"http://host", "das Schema muss mqtt oder mqtts sein", nullptr},
+      {"host:1883", "das Schema muss mqtt oder mqtts sein", nullptr},
+      {"mqtt://", "der Rechner fehlt", nullptr},
+      {"mqtt://host/topic", "nach Rechner und Port darf nichts folgen", nullptr},
+      {"mqtt://host?x=1", "nach Rechner und Port darf nichts folgen", nullptr},
+      {"mqtt://host:", "ungültiger Port", nullptr},
+      {"mqtt://host:0", "ungültiger Port", nullptr},
+      {"mqtt://:geheim@host", "ein Passwort braucht einen Benutzernamen", "mqtt://:***@host"},
+      // No message repeats a password, wherever the address goes wrong.
+      {"mqtt://anna:Geheim123@127.0.0.1:0", "ungültiger Port", "mqtt://anna:***@127.0.0.1:0"},
+      {"http://anna:Geheim123@host", "das Schema muss mqtt oder mqtts sein",
+       "http://anna:***@host"},
+      {"mqtt://anna:Ge@h/ei:m@host/x", "nach Rechner und Port darf nichts folgen",
+       "mqtt://anna:***@host/x"},
+      {"anna:Geheim123@host", "das Schema muss mqtt oder mqtts sein", "anna:***@host"},
   };
   for (const TCase &c : cases) {
     SCOPED_TRACE(c.Url);
     const TParsedMqttAddress parsed = ParseMqttAddress(QString::fromUtf8(c.Url));
-    EXPECT_EQ(parsed.Error, QStringLiteral("Ungültige MQTT-Adresse: %1 (%2).")
-                                .arg(QString::fromUtf8(c.Url), QString::fromUtf8(c.Reason)));
+    EXPECT_EQ(parsed.Error,
+              QStringLiteral("Ungültige MQTT-Adresse: %1 (%2).")
+                  .arg(QString::fromUtf8(c.Shown ? c.Shown : c.Url), QString::fromUtf8(c.Reason)));
+    EXPECT_FALSE(parsed.Error.contains(QStringLiteral("Geheim123")));
   }
   EXPECT_FALSE(ParseMqttAddress(QStringLiteral("mqtt://host:70000")).Ok());
+}
+
+// Only a password over plain mqtt:// to another machine travels readable.
+TEST(MqttAddressTest, PasswordInClearOnlyOffTheLoopback) {
+  struct TCase {
+    const char *Url;
+    bool InClear;
+  };
+  const TCase cases[] = {
+      {"mqtt://anna:geheim@broker.local", true},
+      {"mqtt://anna:geheim@192.168.1.5", true},
+      {"mqtt://anna:geheim@[fe80::1]", true},
+      {"mqtt://anna:geheim@128.0.0.1", true},
+      {"mqtts://anna:geheim@broker.local", false},
+      {"mqtt://anna@broker.local", false}, // no password at all
+      {"mqtt://broker.local", false},
+      {"mqtt://anna:geheim@127.0.0.1", false},
+      {"mqtt://anna:geheim@127.1.2.3", false},
+      {"mqtt://anna:geheim@localhost", false},
+      {"mqtt://anna:geheim@LOCALHOST", false},
+      {"mqtt://anna:geheim@[::1]", false},
+      {"mqtt://anna:geheim@[::ffff:127.0.0.1]", false},
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.Url);
+    const TParsedMqttAddress parsed = ParseMqttAddress(QString::fromUtf8(c.Url));
+    ASSERT_TRUE(parsed.Ok()) << parsed.Error.toStdString();
+    EXPECT_EQ(parsed.Address.SendsPasswordInClear(), c.InClear);
+  }
 }
 
 TMqttState SomeState() {
@@ -170,10 +209,17 @@ TEST(MqttMessagesTest, TopicBases) {
   EXPECT_EQ(DefaultMqttTopicBase(QStringLiteral("a/b+c#"), 12),
             QStringLiteral("klimo-zazaver/a_b_c_-COM12"));
   EXPECT_EQ(DefaultMqttTopicBase(QString(), 1), QStringLiteral("klimo-zazaver/localhost-COM1"));
-  for (const char *base : {"labor/box", "a", "haus/keller/klimobox 2"})
+  EXPECT_EQ(DefaultMqttTopicBase(QStringLiteral("a\tb\x1b"), 2),
+            QStringLiteral("klimo-zazaver/a_b_-COM2"));
+  for (const char *base : {"labor/box", "a", "haus/keller/klimobox 2", "küche/😀"})
     EXPECT_TRUE(IsValidMqttTopicBase(QString::fromUtf8(base))) << base;
-  for (const char *base : {"", "labor/", "labor/+", "#", "a/#/b"})
+  // The broker drops a client whose topic holds a control character, and the library refuses to
+  // send it: such a base is refused before.
+  for (const char *base : {"", "labor/", "labor/+", "#", "a/#/b", "lab\tbox", "lab\nbox",
+                           "lab\x1b]0;x\x07", "lab\x7f", "lab\u0085box", "lab\uffffbox"})
     EXPECT_FALSE(IsValidMqttTopicBase(QString::fromUtf8(base))) << base;
+  EXPECT_FALSE(IsValidMqttTopicBase(QStringLiteral("lab") + QChar(0) + QStringLiteral("box")));
+  EXPECT_FALSE(IsValidMqttTopicBase(QStringLiteral("lab") + QChar(0xD800) + QStringLiteral("box")));
 }
 
 TEST(MqttMessagesTest, DiscoveryHasOneRetainedConfigPerEntity) {
