@@ -2,17 +2,23 @@
 
 #include "mqtt/Mqtt.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <mosquitto.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
 
 namespace {
 
 constexpr int QosAtLeastOnce = 1;
 
-// How long a stopping link may take to hand its last messages to a broker that does not read.
-constexpr std::chrono::seconds StopDrainLimit{3};
+using TClock = std::chrono::steady_clock;
+
+// The longest the network thread sleeps in the library, so that it sees its deadlines in time.
+constexpr std::chrono::milliseconds LoopSlice{250};
 
 void InitLibrary() {
   static std::once_flag once;
@@ -23,10 +29,22 @@ void InitLibrary() {
 
 bool TMqttLinkFailure::TlsFailed() const { return Error == MOSQ_ERR_TLS; }
 
+bool TMqttLinkFailure::CertificateRejected() const {
+  // Sorted by OpenSSL's code, not its text: a failed verification covers an unknown issuer, an
+  // expired certificate and a host name that does not match.
+  return TlsFailed() && ERR_GET_LIB(TlsError) == ERR_LIB_SSL &&
+         ERR_GET_REASON(TlsError) == SSL_R_CERTIFICATE_VERIFY_FAILED;
+}
+
 QString TMqttLinkFailure::Reason() const {
+  if (TimedOut)
+    return QStringLiteral("keine Antwort innerhalb von %1 s")
+        .arg(TMqttLink::ConnectTimeout.count());
   if (ConnackCode > 0)
     return QString::fromUtf8(mosquitto_connack_string(ConnackCode));
-  if (Error == MOSQ_ERR_ERRNO && SystemError != 0)
+  if (TlsFailed() && !TlsReason.isEmpty())
+    return TlsReason;
+  if ((Error == MOSQ_ERR_ERRNO || TlsFailed()) && SystemError != 0)
     return QString::fromLocal8Bit(std::strerror(SystemError));
   return QString::fromUtf8(mosquitto_strerror(Error));
 }
@@ -43,28 +61,30 @@ TMqttLink::TMqttLink(const TMqttAddress &address, const QByteArray &willTopic,
   mosquitto_threaded_set(FClient, true);
   mosquitto_connect_callback_set(FClient, &TMqttLink::ConnectCallback);
   mosquitto_publish_callback_set(FClient, &TMqttLink::PublishCallback);
-  bool ok = true;
+  mosquitto_log_callback_set(FClient, &TMqttLink::LogCallback);
+  // Each step names its own failure, so that the user learns which part of the set-up failed.
+  const auto fail = [this](auto failure) {
+    mosquitto_destroy(FClient);
+    throw failure;
+  };
   if (!FAddress.UserName.isEmpty()) {
     const QByteArray user = FAddress.UserName.toUtf8();
     const QByteArray password = FAddress.Password.toUtf8();
-    ok = ok &&
-         mosquitto_username_pw_set(FClient, user.constData(),
-                                   FAddress.Password.isEmpty() ? nullptr : password.constData()) ==
-             MOSQ_ERR_SUCCESS;
+    if (mosquitto_username_pw_set(FClient, user.constData(),
+                                  FAddress.Password.isEmpty() ? nullptr : password.constData()) !=
+        MOSQ_ERR_SUCCESS)
+      fail(EMqttSetup());
   }
   if (FAddress.Tls) {
     // The system's certificate store, and the host name checked against the certificate.
-    ok = ok && mosquitto_int_option(FClient, MOSQ_OPT_TLS_USE_OS_CERTS, 1) == MOSQ_ERR_SUCCESS;
-    ok = ok && mosquitto_tls_set(FClient, nullptr, "/etc/ssl/certs", nullptr, nullptr, nullptr) ==
-                   MOSQ_ERR_SUCCESS;
+    if (mosquitto_int_option(FClient, MOSQ_OPT_TLS_USE_OS_CERTS, 1) != MOSQ_ERR_SUCCESS ||
+        mosquitto_tls_set(FClient, nullptr, "/etc/ssl/certs", nullptr, nullptr, nullptr) !=
+            MOSQ_ERR_SUCCESS)
+      fail(EMqttTlsSetup());
   }
-  ok =
-      ok && mosquitto_will_set(FClient, willTopic.constData(), static_cast<int>(willPayload.size()),
-                               willPayload.constData(), QosAtLeastOnce, true) == MOSQ_ERR_SUCCESS;
-  if (!ok) {
-    mosquitto_destroy(FClient);
-    throw EMqttSetup();
-  }
+  if (mosquitto_will_set(FClient, willTopic.constData(), static_cast<int>(willPayload.size()),
+                         willPayload.constData(), QosAtLeastOnce, true) != MOSQ_ERR_SUCCESS)
+    fail(EMqttSetup());
 }
 
 TMqttLink::~TMqttLink() {
@@ -97,9 +117,29 @@ void TMqttLink::PublishCallback(mosquitto *, void *self, int messageId) {
   link->FWake.notify_all();
 }
 
-void TMqttLink::Stop() {
+void TMqttLink::LogCallback(mosquitto *, void *self, int level, const char *text) {
+  // The library tells why a TLS handshake failed only in its log: "OpenSSL Error[0]:
+  // error:0A000086:SSL routines::certificate verify failed". The first error of an attempt is
+  // the cause; the later ones follow from it.
+  if (level != MOSQ_LOG_ERR || !text)
+    return;
+  auto *link = static_cast<TMqttLink *>(self);
+  static const QRegularExpression openSslError(
+      QStringLiteral(R"(^OpenSSL Error\[\d+\]: error:([0-9A-Fa-f]+):(.*)$)"));
+  const QRegularExpressionMatch match = openSslError.match(QString::fromUtf8(text));
+  if (!match.hasMatch() || link->FTlsError != 0)
+    return;
+  link->FTlsError = match.captured(1).toULong(nullptr, 16);
+  // "library:function:reason": the reason is what a reader can act on.
+  link->FTlsReason = match.captured(2).section(QLatin1Char(':'), -1).trimmed();
+  if (link->FTlsReason.isEmpty())
+    link->FTlsReason = match.captured(2);
+}
+
+void TMqttLink::Stop(std::chrono::steady_clock::time_point deadline) {
   if (!FThread.joinable())
     return;
+  FStopDeadline = deadline;
   FStopping = true;
   // Queued behind what is already waiting, so those messages go out first. (The library takes
   // an acknowledgement that arrives after this for a protocol error and drops the link before
@@ -153,44 +193,68 @@ bool TMqttLink::WaitOrStop(std::chrono::seconds delay) {
   return FWake.wait_for(lock, delay, [this] { return FStop; });
 }
 
-void TMqttLink::Run() {
+std::optional<TMqttLinkFailure> TMqttLink::Session(bool first) {
+  FConnackCode = -1;
+  FTlsError = 0;
+  FTlsReason.clear();
+  const auto failure = [this](int result, int systemError) {
+    TMqttLinkFailure cause;
+    cause.Error = result == MOSQ_ERR_CONN_REFUSED ? 0 : result;
+    cause.ConnackCode = FConnackCode;
+    cause.SystemError = result == MOSQ_ERR_ERRNO || result == MOSQ_ERR_TLS ? systemError : 0;
+    cause.TlsError = FTlsError;
+    cause.TlsReason = FTlsReason;
+    return cause;
+  };
+
+  // The connect does not block: the TCP and TLS handshakes go on in the loop below, where the
+  // time-out and a Stop can cut them short. (The name lookup still blocks, as the library does
+  // it in the call.)
   const QByteArray host = FAddress.Host.toUtf8();
+  const TClock::time_point connectDeadline = TClock::now() + ConnectTimeout;
+  errno = 0;
+  int result =
+      first ? mosquitto_connect_async(FClient, host.constData(), FAddress.Port, KeepAliveSeconds)
+            : mosquitto_reconnect_async(FClient);
+  int systemError = errno;
+  while (result == MOSQ_ERR_SUCCESS) {
+    const TClock::time_point now = TClock::now();
+    if (FStopping && (FConnackCode != 0 || now >= FStopDeadline.load()))
+      return std::nullopt;
+    if (FConnackCode == -1 && now >= connectDeadline) {
+      TMqttLinkFailure timedOut = failure(result, 0);
+      timedOut.TimedOut = true;
+      return timedOut;
+    }
+    auto slice = LoopSlice;
+    if (FStopping)
+      slice =
+          std::min(slice, std::chrono::ceil<std::chrono::milliseconds>(FStopDeadline.load() - now));
+    errno = 0;
+    result = mosquitto_loop(FClient, static_cast<int>(std::max<long long>(slice.count(), 0)), 1);
+    systemError = errno;
+  }
+  if (FStopping)
+    return std::nullopt;
+  return failure(result, systemError);
+}
+
+void TMqttLink::Run() {
   std::chrono::seconds delay{1};
   bool first = true;
   while (!FStopping) {
-    FConnackCode = -1;
-    errno = 0;
-    int result = first
-                     ? mosquitto_connect(FClient, host.constData(), FAddress.Port, KeepAliveSeconds)
-                     : mosquitto_reconnect(FClient);
-    int systemError = errno;
+    const std::optional<TMqttLinkFailure> failure = Session(first);
     first = false;
-    if (result == MOSQ_ERR_SUCCESS) {
-      std::chrono::steady_clock::time_point stopDeadline{};
-      while (result == MOSQ_ERR_SUCCESS) {
-        result = mosquitto_loop(FClient, 1000, 1);
-        systemError = errno;
-        if (FStopping) {
-          const auto now = std::chrono::steady_clock::now();
-          if (stopDeadline == std::chrono::steady_clock::time_point{})
-            stopDeadline = now + StopDrainLimit;
-          else if (now > stopDeadline)
-            break;
-        }
-      }
-    }
-    if (FStopping)
+    if (!failure)
       break;
-    const TMqttLinkFailure failure{result == MOSQ_ERR_CONN_REFUSED ? 0 : result, FConnackCode,
-                                   result == MOSQ_ERR_ERRNO ? systemError : 0};
-    Report(failure);
+    Report(*failure);
     // After a link that was up, the next attempt comes soon; failed attempts wait longer each
     // time, so a broker that is away for long is not hammered.
-    if (FConnackCode == 0)
+    if (failure->ConnackCode == 0)
       delay = std::chrono::seconds{1};
     if (WaitOrStop(delay))
       break;
-    if (FConnackCode != 0)
+    if (failure->ConnackCode != 0)
       delay = std::min(delay * 2, MaxReconnectDelay);
   }
 }

@@ -19,17 +19,24 @@ struct mosquitto;
 
 // Why a connection attempt failed or an open link went down.
 struct TMqttLinkFailure {
-  int Error = 0;        // the client library's error code (0: none, e.g. a refused CONNACK)
-  int ConnackCode = -1; // the broker's answer to our CONNECT; -1 when none came
-  int SystemError = 0;  // errno of a failed system call
+  int Error = 0;              // the client library's error code (0: none, e.g. a refused CONNACK)
+  int ConnackCode = -1;       // the broker's answer to our CONNECT; -1 when none came
+  int SystemError = 0;        // errno of a failed system call
+  bool TimedOut = false;      // no CONNACK within ConnectTimeout (a broker that never completes the
+                              // TCP or TLS handshake, or never answers)
+  unsigned long TlsError = 0; // OpenSSL's first error code of a failed TLS handshake
+  QString TlsReason;          // and its text, as OpenSSL gives it
 
   // Wrong user name or password, or not authorised.
   bool AuthenticationRefused() const { return ConnackCode == 4 || ConnackCode == 5; }
   // The broker does not accept our protocol version or client id: retrying will not help.
   bool Refused() const { return ConnackCode == 1 || ConnackCode == 2; }
-  // The TLS handshake failed: mostly a certificate that the system's store does not vouch for.
+  // The TLS handshake failed, for whatever reason: retrying the same will not help.
   bool TlsFailed() const;
-  // A short English reason from the client library, for the log.
+  // Of those: the broker's certificate was not accepted (unknown issuer, expired, wrong host).
+  bool CertificateRejected() const;
+  // A short reason for the log: ours in German for a time-out, else the client library's,
+  // OpenSSL's or the system's text.
   QString Reason() const;
 };
 
@@ -41,9 +48,13 @@ class TMqttLink {
 public:
   static constexpr std::chrono::seconds MaxReconnectDelay{30};
   static constexpr int KeepAliveSeconds = 30;
+  // How long one attempt may take from the start of the TCP connect to the broker's CONNACK. The
+  // kernel alone would wait about two minutes for a host that drops our SYNs.
+  static constexpr std::chrono::seconds ConnectTimeout{10};
 
   // The will is published by the broker (retained) when the link ends without our DISCONNECT.
-  // Raises EMqttSetup when the client library cannot be set up (TLS without a certificate store).
+  // Raises EMqttSetup when the client library cannot be set up (a will topic it refuses), and
+  // EMqttTlsSetup when its TLS cannot.
   TMqttLink(const TMqttAddress &address, const QByteArray &willTopic,
             const QByteArray &willPayload);
   // Stops the network thread.
@@ -62,8 +73,10 @@ public:
   // limit.
   bool WaitForAcknowledgement(int messageId, std::chrono::milliseconds limit);
   // Sends what is queued, then a clean DISCONNECT (so the broker keeps the will to itself), and
-  // stops the network thread. Waits at most a few seconds for a broker that does not read.
-  void Stop();
+  // stops the network thread. Gives a broker that does not read until the deadline; an attempt
+  // still connecting is dropped at once.
+  void Stop(std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() +
+                                                             std::chrono::seconds(1));
 
   // CONNACK accepted: the link is up.
   std::function<void()> OnUp;
@@ -73,6 +86,7 @@ public:
 private:
   static void ConnectCallback(mosquitto *, void *self, int code);
   static void PublishCallback(mosquitto *, void *self, int messageId);
+  static void LogCallback(mosquitto *, void *self, int level, const char *text);
   void Run();
   // Network thread: queues a report (none: the link is up) and wakes the main thread.
   void Report(std::optional<TMqttLinkFailure> failure);
@@ -80,6 +94,9 @@ private:
   void DeliverReports();
   // Waits for the delay or until Stop; true when stopping.
   bool WaitOrStop(std::chrono::seconds delay);
+  // Network thread: one attempt and, once it is up, the link until it drops or Stop; the failure
+  // when it ended for any other reason than Stop.
+  std::optional<TMqttLinkFailure> Session(bool first);
 
   TMqttAddress FAddress;
   mosquitto *FClient = nullptr;
@@ -89,7 +106,11 @@ private:
   bool FStop = false;        // guarded by FMutex
   int FLastAcknowledged = 0; // guarded by FMutex
   std::atomic<bool> FStopping{false};
-  int FConnackCode = -1; // network thread only (the library calls back on it)
+  // Until then a stopping link may hand its last messages to the broker.
+  std::atomic<std::chrono::steady_clock::time_point> FStopDeadline{};
+  int FConnackCode = -1;       // network thread only (the library calls back on it)
+  unsigned long FTlsError = 0; // network thread only: OpenSSL's first error of this attempt
+  QString FTlsReason;          // network thread only
   std::deque<std::optional<TMqttLinkFailure>> FReports; // guarded by FMutex
   TMessageWindow FWindow;
 };

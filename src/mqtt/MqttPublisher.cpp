@@ -22,6 +22,11 @@ void TMqttPublisher::Log(TColor color, const QString &text) const {
 }
 
 void TMqttPublisher::Start() {
+  if (FSettings.Address.SendsPasswordInClear())
+    Log(LogColorError, QStringLiteral("Achtung: Das Passwort für den MQTT-Broker %1 wird "
+                                      "unverschlüsselt übertragen; mqtts:// verschlüsselt die "
+                                      "Verbindung.")
+                           .arg(FSettings.Address.Display()));
   FStarting = true;
   FStartOutcome = TStartOutcome::None;
   FLink->Start();
@@ -38,13 +43,20 @@ void TMqttPublisher::Start() {
   case TStartOutcome::Up: return;
   case TStartOutcome::Authentication: FLink->Stop(); throw EMqttAuthentication();
   case TStartOutcome::Certificate: FLink->Stop(); throw EMqttCertificate();
+  case TStartOutcome::Tls: FLink->Stop(); throw EMqttTls(FStartReason);
   case TStartOutcome::Refused: FLink->Stop(); throw EMqttRefused();
   case TStartOutcome::Unreachable: return; // logged by LinkDown
+  case TStartOutcome::Cancelled: return;
   case TStartOutcome::None:
     Log(LogColorError, QStringLiteral("Der MQTT-Broker %1 antwortet nicht; neue Versuche folgen.")
                            .arg(FSettings.Address.Display()));
     return;
   }
+}
+
+void TMqttPublisher::CancelStart() {
+  if (FStarting && FStartOutcome == TStartOutcome::None)
+    SetStartOutcome(TStartOutcome::Cancelled);
 }
 
 void TMqttPublisher::SetStartOutcome(TStartOutcome outcome) {
@@ -91,11 +103,19 @@ void TMqttPublisher::LinkDown(const TMqttLinkFailure &failure) {
   if (FStarting && FStartOutcome == TStartOutcome::None) {
     if (failure.AuthenticationRefused())
       SetStartOutcome(TStartOutcome::Authentication);
-    else if (failure.TlsFailed())
+    else if (failure.CertificateRejected())
       SetStartOutcome(TStartOutcome::Certificate);
-    else if (failure.Refused())
+    else if (failure.TlsFailed()) {
+      FStartReason = failure.Reason();
+      SetStartOutcome(TStartOutcome::Tls);
+    } else if (failure.Refused())
       SetStartOutcome(TStartOutcome::Refused);
-    else {
+    else if (failure.TimedOut) {
+      // The same line as when the start's own limit runs out first.
+      SetStartOutcome(TStartOutcome::Unreachable);
+      Log(LogColorError,
+          QStringLiteral("Der MQTT-Broker %1 antwortet nicht; neue Versuche folgen.").arg(broker));
+    } else {
       SetStartOutcome(TStartOutcome::Unreachable);
       Log(LogColorError,
           QStringLiteral("Der MQTT-Broker %1 ist nicht erreichbar (%2); neue Versuche folgen.")
@@ -127,12 +147,16 @@ void TMqttPublisher::Stop() {
   if (FStopped)
     return;
   FStopped = true;
+  // A broker that does not read must not hold up the end: a service manager's stop time-out
+  // would kill us before the rest of the clean end.
+  const auto deadline = std::chrono::steady_clock::now() + StopLimit;
   const bool wasConnected = FConnected;
   int messageId = 0;
   if (wasConnected &&
       FLink->Publish(MqttAvailabilityTopic(FSettings.TopicBase), MqttOffline, true, &messageId))
-    FLink->WaitForAcknowledgement(messageId, std::chrono::seconds(3));
-  FLink->Stop();
+    FLink->WaitForAcknowledgement(
+        messageId, std::chrono::duration_cast<std::chrono::milliseconds>(StopLimit) * 3 / 4);
+  FLink->Stop(deadline);
   FConnected = false;
   if (wasConnected)
     Log(LogColorInfo, QStringLiteral("Die Verbindung zum MQTT-Broker %1 wurde getrennt.")

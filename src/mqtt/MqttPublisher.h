@@ -42,15 +42,20 @@ public:
   TMqttPublisher &operator=(const TMqttPublisher &) = delete;
 
   // Connects and waits (running the event loop) for the broker's first answer. Raises
-  // EMqttAuthentication, EMqttCertificate or EMqttRefused when the broker refuses us for good;
-  // a broker that cannot be reached is logged and tried again in the background.
+  // EMqttAuthentication, EMqttCertificate, EMqttTls or EMqttRefused when the broker refuses us
+  // for good; a broker that cannot be reached is logged and tried again in the background. A
+  // password that would travel unencrypted to another machine is warned of once.
   void Start();
+  // Ends a wait in Start at once (a quit signal arrived); Start returns without an outcome and
+  // the link goes on trying until Stop.
+  void CancelStart();
   // The state of a stored poll: sent now, or when the broker is back.
   void PublishState(const TMqttState &state);
   // A rule that fired: sent now, or queued while the broker is away.
   void PublishEvent(const TMqttEvent &event);
-  // Publishes "offline" and ends the session cleanly.
+  // Publishes "offline" and ends the session cleanly. Waits at most StopLimit for the broker.
   void Stop();
+  static constexpr std::chrono::seconds StopLimit{2};
 
   bool Connected() const { return FConnected; }
   const TMqttPublisherSettings &Settings() const { return FSettings; }
@@ -60,7 +65,16 @@ private:
   void LinkDown(const TMqttLinkFailure &failure);
   void Log(TColor color, const QString &text) const;
 
-  enum class TStartOutcome { None, Up, Unreachable, Authentication, Certificate, Refused };
+  enum class TStartOutcome {
+    None,
+    Up,
+    Unreachable,
+    Authentication,
+    Certificate,
+    Tls,
+    Refused,
+    Cancelled
+  };
   void SetStartOutcome(TStartOutcome outcome);
 
   TMqttPublisherSettings FSettings;
@@ -69,6 +83,7 @@ private:
   bool FStarting = false;
   QEventLoop *FStartLoop = nullptr;
   TStartOutcome FStartOutcome = TStartOutcome::None;
+  QString FStartReason; // the reason of a failed TLS handshake at start
   bool FConnected = false;
   bool FEverConnected = false;
   bool FStopped = false;

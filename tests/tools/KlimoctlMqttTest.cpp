@@ -1,15 +1,24 @@
+#include "common/TestEventLoop.h"
 #include "events/EventFile.h"
 #include "events/Events.h"
 #include "klimobox-sim/KlimoboxSimulator.h"
 #include "mqtt/MosquittoBroker.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <chrono>
+#include <fcntl.h>
+#include <iostream>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
 
 // klimoctl and the broker are started while the simulator's thread runs; the children only exec,
 // so the fork of a threaded process is safe here, and ThreadSanitizer must not kill it for that.
@@ -43,6 +52,61 @@ int PollsOf(const TReceivedMessage &state) {
   const auto match = polls.match(state.Payload);
   return match.hasMatch() ? match.captured(1).toInt() : -1;
 }
+
+// A "broker" on 127.0.0.1 whose TCP handshake never completes: a listening socket with a
+// backlog of 0 that never accepts, its queue filled by connects of our own. The kernel drops
+// every further SYN, so a client's connect waits for its retries, about two minutes.
+class TStalledBroker {
+public:
+  TStalledBroker() {
+    FListener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (FListener < 0 || ::bind(FListener, reinterpret_cast<sockaddr *>(&address), length) != 0 ||
+        ::listen(FListener, 0) != 0 ||
+        ::getsockname(FListener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+      return;
+    FPort = ntohs(address.sin_port);
+    for (int i = 0; i < 3; ++i) {
+      const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+      ::connect(filler, reinterpret_cast<sockaddr *>(&address), sizeof address);
+      FFillers.push_back(filler);
+    }
+  }
+  ~TStalledBroker() {
+    for (const int fd : FFillers)
+      ::close(fd);
+    if (FListener >= 0)
+      ::close(FListener);
+  }
+  TStalledBroker(const TStalledBroker &) = delete;
+  TStalledBroker &operator=(const TStalledBroker &) = delete;
+
+  int Port() const { return FPort; }
+
+  // The connects to it that wait for the handshake (SYN-SENT), of any process of this machine.
+  int WaitingConnects() const {
+    QFile table(QStringLiteral("/proc/net/tcp"));
+    if (!table.open(QIODevice::ReadOnly))
+      return -1;
+    const QString remote = QStringLiteral("0100007F:%1").arg(FPort, 4, 16, QLatin1Char('0'));
+    int count = 0;
+    for (const QByteArray &line : table.readAll().split('\n')) {
+      const QStringList fields = QString::fromLatin1(line).simplified().split(QLatin1Char(' '));
+      if (fields.size() > 3 && fields[2].compare(remote, Qt::CaseInsensitive) == 0 &&
+          fields[3] == QLatin1String("02"))
+        ++count;
+    }
+    return count;
+  }
+
+private:
+  int FListener = -1;
+  int FPort = 0;
+  std::vector<int> FFillers;
+};
 
 // klimoctl watch as a process against a simulated box of this test and a broker of its own, both
 // on what this test creates: a ports directory and a port of 127.0.0.1.
@@ -346,7 +410,8 @@ TEST_F(KlimoctlMqttTest, WrongMqttOptionsGiveOneLineAndStatusTwo) {
       {{"--mqtt", "http://127.0.0.1"},
        "Ungültige MQTT-Adresse: http://127.0.0.1 (das Schema muss mqtt oder mqtts sein).\n"},
       {{"--mqtt", "mqtt://127.0.0.1", "--mqtt-topic", "a/+/b"},
-       "Ungültiges MQTT-Thema: a/+/b (nicht leer, ohne + und #, ohne / am Ende).\n"},
+       "Ungültiges MQTT-Thema: a/+/b (nicht leer, ohne + und #, ohne Steuerzeichen, ohne / am "
+       "Ende).\n"},
       {{"--ha-discovery"}, "Die Optionen --mqtt-topic und --ha-discovery gelten nur mit --mqtt.\n"},
   };
   for (const TCase &c : cases) {
@@ -356,6 +421,72 @@ TEST_F(KlimoctlMqttTest, WrongMqttOptionsGiveOneLineAndStatusTwo) {
     EXPECT_EQ(FinishWatch(), 2);
     EXPECT_EQ(Error, c.Error);
   }
+}
+
+// Against a broker whose handshake never completes, watch still ends on its own after its polls,
+// with the export written: the connect gives up after 10 s, and the end does not wait for the
+// broker. (Before, the kernel's SYN retries held the end up for about 134 s.)
+TEST_F(KlimoctlMqttTest, StalledBrokerHoldsUpNeitherTheStartNorTheEnd) {
+  StartSimulator();
+  TStalledBroker stalled;
+  ASSERT_GT(stalled.Port(), 0);
+  const QString exportFile = Dir.filePath(QStringLiteral("Messwerte.txt"));
+  StartWatch({"--count", "2", "--export", exportFile, "--mqtt", BrokerUrl(stalled.Port()),
+              "--mqtt-topic", Base});
+  // The limit only keeps a broken watch from hanging the test.
+  EXPECT_EQ(FinishWatch(), 0) << Error.toStdString();
+  EXPECT_TRUE(Output.contains(QStringLiteral("Der MQTT-Broker 127.0.0.1:%1 antwortet nicht; neue "
+                                             "Versuche folgen.")
+                                  .arg(stalled.Port())))
+      << Output.toStdString();
+  EXPECT_FALSE(Output.contains(QStringLiteral("Unknown error"))) << Output.toStdString();
+  QFile file(exportFile);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll().count("\r\n"), 3) << "the header and two records";
+}
+
+// SIGTERM is honoured while watch waits for the stalled broker: at start (before the box is
+// touched) and later, while the link keeps trying, with the export written.
+TEST_F(KlimoctlMqttTest, SigtermEndsTheWaitForAStalledBroker) {
+  StartSimulator();
+  TStalledBroker stalled;
+  ASSERT_GT(stalled.Port(), 0);
+  const int fillersWaiting = stalled.WaitingConnects();
+  ASSERT_GE(fillersWaiting, 0) << "/proc/net/tcp is not readable";
+
+  StartWatch({"--mqtt", BrokerUrl(stalled.Port()), "--mqtt-topic", Base});
+  ASSERT_TRUE(ProcessEventsUntil([&] { return stalled.WaitingConnects() > fillersWaiting; }, 30s))
+      << "watch never tried to connect";
+  Watch.terminate();
+  EXPECT_EQ(FinishWatch(), 0) << Error.toStdString();
+  EXPECT_EQ(Error, QString());
+  EXPECT_FALSE(Simulator->ReceivedCount() > 0) << "the box was touched";
+
+  const QString exportFile = Dir.filePath(QStringLiteral("Messwerte.txt"));
+  Output.clear();
+  Error.clear();
+  StartWatch({"--export", exportFile, "--mqtt", BrokerUrl(stalled.Port()), "--mqtt-topic", Base});
+  ASSERT_TRUE(WaitForOutput(QStringLiteral("antwortet nicht"))) << Output.toStdString();
+  ASSERT_TRUE(WaitForOutput(QStringLiteral("Es wurde eine Verbindung zum Klimobox aufgebaut.")));
+  Watch.terminate();
+  EXPECT_EQ(FinishWatch(), 0) << Error.toStdString();
+  EXPECT_TRUE(QFile::exists(exportFile));
+}
+
+// TLS to a port that speaks plain MQTT is no certificate problem: the message gives the reason
+// OpenSSL or the system found.
+TEST_F(KlimoctlMqttTest, TlsToAPlainPortGivesTheRealReason) {
+  StartSimulator();
+  ASSERT_TRUE(Broker.Start());
+  StartWatch({"--count", "1", "--mqtt", QStringLiteral("mqtts://127.0.0.1:%1").arg(Broker.Port())});
+  EXPECT_EQ(FinishWatch(), 2);
+  const QString prefix = QStringLiteral("Die TLS-Verbindung zum MQTT-Broker ist gescheitert (");
+  EXPECT_TRUE(Error.startsWith(prefix)) << Error.toStdString();
+  EXPECT_TRUE(Error.endsWith(QStringLiteral(").\n"))) << Error.toStdString();
+  EXPECT_GT(Error.size(), prefix.size() + 4) << Error.toStdString();
+  EXPECT_FALSE(Error.contains(QStringLiteral("Zertifikat"))) << Error.toStdString();
+  EXPECT_EQ(Error.count(QLatin1Char('\n')), 1) << Error.toStdString();
+  std::cout << "TLS to a plain port: " << Error.toStdString();
 }
 
 } // namespace

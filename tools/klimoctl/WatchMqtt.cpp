@@ -3,6 +3,7 @@
 #include "acquisition/Acquisition.h"
 #include "acquisition/EventMonitor.h"
 #include "device/Klimo.h"
+#include "mqtt/Mqtt.h"
 #include "mqtt/MqttAddress.h"
 
 #include <QSysInfo>
@@ -21,12 +22,18 @@ std::unique_ptr<TWatchMqtt> TWatchMqtt::Create(const TMqttArguments &arguments, 
                            ? DefaultMqttTopicBase(QSysInfo::machineHostName(), port)
                            : arguments.TopicBase;
   if (!IsValidMqttTopicBase(settings.TopicBase)) {
-    error = QStringLiteral("Ungültiges MQTT-Thema: %1 (nicht leer, ohne + und #, ohne / am Ende).")
+    error = QStringLiteral("Ungültiges MQTT-Thema: %1 (nicht leer, ohne + und #, ohne "
+                           "Steuerzeichen, ohne / am Ende).")
                 .arg(settings.TopicBase);
     return nullptr;
   }
   settings.HomeAssistantDiscovery = arguments.HomeAssistantDiscovery;
-  return std::unique_ptr<TWatchMqtt>(new TWatchMqtt(std::move(settings), std::move(log)));
+  try {
+    return std::unique_ptr<TWatchMqtt>(new TWatchMqtt(std::move(settings), std::move(log)));
+  } catch (const EMqtt &failure) {
+    error = failure.Message();
+    return nullptr;
+  }
 }
 
 TWatchMqtt::TWatchMqtt(TMqttPublisherSettings settings, TMqttPublisher::TLogFunction log)

@@ -13,8 +13,8 @@ class TEventMonitor;
 // poll publishes the state and the rules that fired on it.
 class TWatchMqtt {
 public:
-  // Builds the settings; returns an empty pointer and sets error (one German line) when the
-  // address or topic is wrong.
+  // Builds the settings and the publisher; returns an empty pointer and sets error (one German
+  // line) when the address or topic is wrong or the client library cannot be set up.
   static std::unique_ptr<TWatchMqtt> Create(const TMqttArguments &arguments, int port,
                                             TMqttPublisher::TLogFunction log, QString &error);
 
@@ -24,6 +24,9 @@ public:
   void Attach(TAcquisition &acquisition, TEventMonitor &monitor);
   // After a poll was stored (and before its rules are evaluated).
   void PollStored();
+  // Ends the wait of Start at once.
+  void CancelStart() { FPublisher.CancelStart(); }
+  // Says "offline" and ends the session; waits at most TMqttPublisher::StopLimit.
   void Stop() { FPublisher.Stop(); }
 
 private:
