@@ -198,6 +198,65 @@ TEST_F(KlimoctlDeviceTest, WrongArgumentsGiveOneLineAndStatusTwo) {
             QStringLiteral("Ungültige Schnittstellennummer: 65 (erlaubt sind 1 bis 64).\n"));
 }
 
+// A control character left in klimoctl's output: a line break inside a message, or an escape
+// a terminal would obey (C0, DEL, C1).
+bool HoldsControlCharacter(const QString &text) {
+  for (const QChar c : text)
+    if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F))
+      return true;
+  return false;
+}
+
+// Whatever is wrong with the arguments, klimoctl says so in one German line on stderr, with any
+// control character of the argument written out, and ends with status 2 (events: 1, the file
+// cannot be opened): no abort, no core dump, no password repeated.
+TEST_F(KlimoctlDeviceTest, BadArgumentsGiveOneEscapedLineAndStatusTwo) {
+  const struct {
+    const char *Name;
+    QStringList Args;
+    QString Err;
+  } cases[] = {
+      {"TabInTopic",
+       {"watch", "--port", "11", "--mqtt", "mqtt://127.0.0.1:1", "--mqtt-topic", "lab\tbox"},
+       "Ungültiges MQTT-Thema: lab\\tbox (nicht leer, ohne + und #, ohne Steuerzeichen, ohne / "
+       "am Ende)."},
+      {"EscapeInTopic",
+       {"watch", "--port", "11", "--mqtt=mqtt://127.0.0.1:1", "--mqtt-topic=a\x1b]0;x\x07"},
+       "Ungültiges MQTT-Thema: a\\x1b]0;x\\x07 (nicht leer, ohne + und #, ohne Steuerzeichen, "
+       "ohne / am Ende)."},
+      {"PasswordInWrongAddress",
+       {"watch", "--port", "11", "--mqtt", "mqtt://anna:Geheim123@127.0.0.1:0"},
+       "Ungültige MQTT-Adresse: mqtt://anna:***@127.0.0.1:0 (ungültiger Port)."},
+      {"ForgedLineInAddress",
+       {"watch", "--port", "11", "--mqtt", "mqtt://anna:Geheim123@host\n[01.01.2000/00:00:00] x"},
+       "Ungültige MQTT-Adresse: mqtt://anna:***@host\\n[01.01.2000/00:00:00] x (erwartet "
+       "mqtt://[Benutzer[:Passwort]@]Rechner[:Port] oder mqtts://…)."},
+      {"EscapeInPortNumber",
+       {"poll", "--port", "\x1b[31m1"},
+       "Ungültige Schnittstellennummer: \\x1b[31m1 (erlaubt sind 1 bis 64)."},
+      {"EscapeInOption",
+       {"poll", "--port", "11", "--\x1b]0;x\x07"},
+       "Unbekannte Option: --\\x1b]0;x\\x07"},
+      {"BidiOverrideInArgument",
+       {"beep", "--port", "11", QString::fromUtf8("\u202Eevil")},
+       "Unerwartetes Argument: \\u202eevil"},
+      {"LineBreakInFileName",
+       {"events", "a\nb.kme"},
+       "Die Datei a\\nb.kme konnte nicht geöffnet werden."},
+      {"C1InExportName",
+       {"watch", "--port", "11", "--export", QString::fromUtf8("x\u009B2J"), "--export", "y"},
+       "Die Option --export ist mehrfach angegeben."},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TRun run = Klimoctl(c.Args);
+    EXPECT_EQ(run.ExitCode, c.Args[0] == QLatin1String("events") ? 1 : 2);
+    EXPECT_EQ(run.Err, c.Err + QLatin1Char('\n'));
+    EXPECT_FALSE(HoldsControlCharacter(run.Err.chopped(1))) << run.Err.toStdString();
+    EXPECT_TRUE(run.Out.isEmpty()) << run.Out.join(u'\n').toStdString();
+  }
+}
+
 // A rule "Warm": temperature above 20 °C, with a log message.
 QString WarmRuleFile(const QTemporaryDir &dir) {
   TEvents events;
@@ -241,6 +300,45 @@ TEST_F(KlimoctlDeviceTest, WatchFiresRulesOnCrossingsOnlyAndLogsLikeTheProgram) 
   QFile file(exportFile);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(file.readAll().count("\r\n"), 5) << "the header and four records";
+}
+
+// A rule's name is the file's text: a terminal escape (ESC and C1 OSC) or a line break with a
+// forged time stamp must neither steer the terminal nor make a second log line. watch writes
+// them out; events keeps them in its JSON strings as \u escapes.
+TEST_F(KlimoctlDeviceTest, RuleNamesWithControlCharactersComeOutEscaped) {
+  Options.Script = TSimulatorScript::Parse("at-end hold\ntemperature 128\n"); // about 25 °C
+  StartSimulator();
+  const QString name = QString::fromUtf8("Warm\x1b]0;übernommen\x07\u009D2;x\x07\n"
+                                         "[01.01.2000/00:00:00] Gefälscht");
+  TEvents events;
+  auto event = std::make_unique<TKlimoZazaverEvent>();
+  event->SetName(name);
+  event->SetThreshold(20);
+  event->SetActions({eaMessage});
+  events.Add(std::move(event));
+  const QString fileName = Dir.filePath(QStringLiteral("escape.kme"));
+  ASSERT_TRUE(WriteEventFile(fileName, events));
+
+  const TRun watch = Klimoctl({"watch", "--port", "11", "--events", fileName, "--count", "1"});
+  EXPECT_EQ(watch.ExitCode, 0) << watch.Err.toStdString();
+  EXPECT_FALSE(HoldsControlCharacter(watch.Err)) << watch.Err.toStdString();
+  const QRegularExpression stamp(QStringLiteral(R"(^\[\d\d\.\d\d\.\d{4}/\d\d:\d\d:\d\d\] )"));
+  for (const QString &line : watch.Out) {
+    EXPECT_TRUE(stamp.match(line).hasMatch()) << line.toStdString();
+    EXPECT_FALSE(HoldsControlCharacter(line)) << line.toStdString();
+  }
+  ASSERT_EQ(watch.Out.size(), 3) << watch.Out.join(u'\n').toStdString();
+  EXPECT_EQ(watch.Out[1].mid(22),
+            QString::fromUtf8("Das Ereignis \"Warm\\x1b]0;übernommen\\x07\\x9d2;x\\x07\\n"
+                              "[01.01.2000/00:00:00] Gefälscht\" wurde ausgelöst."));
+
+  const TRun json = Klimoctl({"events", fileName});
+  EXPECT_EQ(json.ExitCode, 0) << json.Err.toStdString();
+  ASSERT_EQ(json.Out.size(), 1);
+  EXPECT_FALSE(HoldsControlCharacter(json.Out[0])) << json.Out[0].toStdString();
+  EXPECT_TRUE(json.Out[0].contains(QString::fromUtf8(
+      R"("name":"Warm\u001b]0;übernommen\u0007\u009d2;x\u0007\n[01.01.2000/00:00:00] Gefälscht")")))
+      << json.Out[0].toStdString();
 }
 
 TEST_F(KlimoctlDeviceTest, WatchEndsOnSigtermWithTheDisconnectLine) {

@@ -9,9 +9,7 @@
 #include "support/Json.h"
 
 #include <chrono>
-#include <cstdio>
 #include <functional>
-#include <string>
 #include <thread>
 
 namespace {
@@ -25,7 +23,7 @@ std::optional<TDeviceArguments> Parse(TDeviceCommand command, const QStringList 
   return parsed.Arguments;
 }
 
-std::string MeasurementJson(const TMeasurement &measurement, double batteryVoltage) {
+QByteArray MeasurementJson(const TMeasurement &measurement, double batteryVoltage) {
   const QString time =
       QDateTimeFromDateTime(measurement.Time).toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));
   return TJsonObjectWriter()
@@ -37,8 +35,7 @@ std::string MeasurementJson(const TMeasurement &measurement, double batteryVolta
       .Number("resistance", measurement.Resistance)
       .String("switch", measurement.SwitchOpen ? QStringLiteral("open") : QStringLiteral("closed"))
       .Number("battery", batteryVoltage)
-      .Json()
-      .toStdString();
+      .Json();
 }
 
 // Connects to the port as the program does, runs the action and disconnects. A failure to
@@ -76,8 +73,7 @@ bool PollOnce(TKlimo &klimo, TPollEngine &engine) {
   }
   const TMeasurement measurement = MeasurementFromDriver(klimo, NowDateTime());
   const double battery = klimo.BatteryVoltage();
-  std::printf("%s\n", MeasurementJson(measurement, battery).c_str());
-  std::fflush(stdout);
+  PrintJsonLine(MeasurementJson(measurement, battery));
   // A long logging run must not let the battery run flat: the charge line follows the battery
   // after each poll, as in the program.
   klimo.SetCharging(ChargingWanted(battery));
@@ -91,7 +87,7 @@ int RunPortsCommand(const QStringList &args) {
     return 2;
   try {
     for (const TFreeComPort &port : FindFreeComPorts(1, TAcquisition::LastPortNumber))
-      std::printf("%s\n", port.Name().toUtf8().constData());
+      PrintLine(port.Name());
   } catch (const EKlimoZazaver &error) {
     PrintError(error.Message());
     return 2;

@@ -3,13 +3,10 @@
 #include "events/EventFile.h"
 #include "support/Json.h"
 
-#include <cstdio>
-#include <string>
-
 namespace {
 
 // A threshold read from a file may be infinite or NaN, which JSON has no text for: null.
-std::string EventJson(const TKlimoZazaverEvent &event) {
+QByteArray EventJson(const TKlimoZazaverEvent &event) {
   return TJsonObjectWriter()
       .Integer("quantity", event.Quantity())
       .String("name", event.Name())
@@ -19,8 +16,7 @@ std::string EventJson(const TKlimoZazaverEvent &event) {
       .Integer("output", event.OutputAction())
       .String("application", event.Application())
       .String("parameters", event.Parameters())
-      .Json()
-      .toStdString();
+      .Json();
 }
 
 } // namespace
@@ -40,10 +36,7 @@ int RunEventsCommand(const QStringList &args) {
     PrintError(EventFileOpenErrorText(result, fileName));
     return result;
   }
-  for (int i = 0; i < events.Count(); ++i) {
-    const std::string line = EventJson(events[i]) + "\n";
-    std::fwrite(line.data(), 1, line.size(), stdout);
-  }
-  std::fflush(stdout);
+  for (int i = 0; i < events.Count(); ++i)
+    PrintJsonLine(EventJson(events[i]));
   return 0;
 }

@@ -17,7 +17,6 @@
 #include <QDateTime>
 #include <QEventLoop>
 
-#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -29,10 +28,9 @@ class TWatchView : public TAcquisitionView {
 public:
   TWatchView(int interval, TEvents &events) : FInterval(interval), FEvents(events) {}
 
+  // A rule's name may hold a line break or a terminal escape: PrintLine writes them out.
   void Log(TColor, const QString &text) override {
-    const QString line = LogTimeStamp(QDateTime::currentDateTime()) + text;
-    std::printf("%s\n", line.toLocal8Bit().constData());
-    std::fflush(stdout);
+    PrintLine(LogTimeStamp(QDateTime::currentDateTime()) + text);
   }
   void ShowError(const QString &text) override { PrintError(text); }
   std::optional<int> SelectedPollInterval() const override { return FInterval; }
@@ -90,8 +88,25 @@ int RunWatchCommand(const QStringList &allArgs) {
   }
 
   TWatchView view(arguments.Interval, events);
-  // The broker first: a refused login ends the run before the box is touched.
+  QEventLoop loop;
   std::unique_ptr<TWatchMqtt> mqtt;
+  // From here on SIGINT and SIGTERM end the watch in order, also while it waits for the broker.
+  // Without them a signal would end it without disconnecting or exporting: refuse to start.
+  bool quitRequested = false;
+  std::unique_ptr<TQuitSignals> quitSignals;
+  try {
+    quitSignals = std::make_unique<TQuitSignals>([&] {
+      quitRequested = true;
+      loop.quit();
+      if (mqtt)
+        mqtt->CancelStart();
+    });
+  } catch (const ECouldNotWatchQuitSignals &error) {
+    PrintError(error.Message());
+    return 2;
+  }
+
+  // The broker first: a refused login ends the run before the box is touched.
   if (!mqttParsed.Arguments.Url.isEmpty()) {
     QString error;
     mqtt = TWatchMqtt::Create(
@@ -107,6 +122,11 @@ int RunWatchCommand(const QStringList &allArgs) {
       PrintError(failure.Message());
       return 2;
     }
+    // Stopped while waiting for the broker: the box was never touched, nothing to export.
+    if (quitRequested) {
+      mqtt->Stop();
+      return 0;
+    }
   }
   TAcquisition acquisition(view);
   TEventMonitor monitor(acquisition, events,
@@ -121,22 +141,11 @@ int RunWatchCommand(const QStringList &allArgs) {
     view.OnPollStored = [&mqtt] { mqtt->PollStored(); };
   }
 
-  QEventLoop loop;
   int polls = 0;
   view.OnPollFinished = [&] {
     if (arguments.Count > 0 && ++polls >= arguments.Count)
       loop.quit();
   };
-  // Without them SIGINT would end the watch without disconnecting or exporting: refuse to start.
-  std::unique_ptr<TQuitSignals> quitSignals;
-  try {
-    quitSignals = std::make_unique<TQuitSignals>([&loop] { loop.quit(); });
-  } catch (const ECouldNotWatchQuitSignals &error) {
-    PrintError(error.Message());
-    if (mqtt)
-      mqtt->Stop();
-    return 2;
-  }
 
   acquisition.Connect(arguments.Port);
   if (acquisition.ConnectionState() != csConnected) {
@@ -144,16 +153,19 @@ int RunWatchCommand(const QStringList &allArgs) {
       mqtt->Stop();
     return 2;
   }
-  loop.exec();
+  if (!quitRequested)
+    loop.exec();
   acquisition.Disconnect();
-  if (mqtt)
-    mqtt->Stop();
 
-  // A failed export is not a success: the caller learns it from the status.
+  // The export before the broker's goodbye: however long the broker takes, the measurements
+  // are safe first. A failed export is not a success: the caller learns it from the status.
+  int status = 0;
   if (!arguments.ExportFile.isEmpty() &&
       !WriteMeasurementFile(arguments.ExportFile, acquisition.Measurements())) {
     PrintError(MeasurementFileSaveErrorText(arguments.ExportFile));
-    return 1;
+    status = 1;
   }
-  return 0;
+  if (mqtt)
+    mqtt->Stop();
+  return status;
 }

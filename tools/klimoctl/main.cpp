@@ -1,4 +1,6 @@
 #include "Commands.h"
+#include "Console.h"
+#include "support/Exceptions.h"
 
 #include <QCoreApplication>
 
@@ -50,5 +52,14 @@ int main(int argc, char **argv) {
     return 2;
   }
   const QString name = args.takeFirst();
-  return commands.at(name)(args);
+  // The commands handle their failures themselves; this is the last resort, so that nothing a
+  // command missed ends in an abort with a core dump instead of one line and status 2.
+  try {
+    return commands.at(name)(args);
+  } catch (const EKlimoZazaver &error) {
+    PrintError(error.Message());
+  } catch (const std::exception &error) {
+    PrintError(QStringLiteral("Interner Fehler: %1").arg(QString::fromLocal8Bit(error.what())));
+  }
+  return 2;
 }
