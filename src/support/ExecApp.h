@@ -48,8 +48,8 @@ QString ApplicationDirectory(const QString &fileName, const QString &directory);
 
 // Starts FileName with Parameters in a new session, in the working directory above. The program
 // gets FileName as its first argument and the split Parameters after it, the caller's
-// environment without the SecretEnvironmentVariables, no open files of the caller, input and output from /dev/null and the caller's
-// error output. A bare FileName is looked up along PATH.
+// environment without the SecretEnvironmentVariables, no open files of the caller, input and output
+// from /dev/null and the caller's error output. A bare FileName is looked up along PATH.
 //
 // Without Wait the function returns as soon as the process exists and gives no exit code; the
 // process is reaped in the background when it ends, so it never lingers as a zombie. With Wait it
@@ -63,10 +63,10 @@ std::optional<std::uint32_t> ExecuteApplication(const QString &fileName, const Q
                                                 std::uint32_t timeout);
 
 // Runs Program (looked up along PATH when bare) with Arguments, the caller's environment without
-// the SecretEnvironmentVariables, input from /dev/null and error output discarded, and returns what it wrote to its output when it ended with status 0 within
-// Timeout milliseconds. A program that cannot be started, fails or runs too long gives nothing;
-// one that runs too long is killed. Used for short queries of the desktop (xdg-mime); Qt's
-// QProcess is avoided because its vfork-style start hides the parent's later locking from
-// ThreadSanitizer.
+// the SecretEnvironmentVariables, input from /dev/null and error output discarded, and returns what
+// it wrote to its output when it ended with status 0 within Timeout milliseconds. A program that
+// cannot be started, fails or runs too long gives nothing; one that runs too long is killed. Used
+// for short queries of the desktop (xdg-mime); Qt's QProcess is avoided because its vfork-style
+// start hides the parent's later locking from ThreadSanitizer.
 std::optional<QByteArray>
 ReadApplicationOutput(const QString &program, const QStringList &arguments, std::uint32_t timeout);

@@ -188,8 +188,7 @@ TEST_F(ExecuteApplicationTest, ChildrenGetOurEnvironmentWithoutTheMqttPassword) 
   ASSERT_EQ(::setenv("KZ_TEST_KEPT", "yes", 1), 0);
   ExecuteApplication(Script(QStringLiteral("env.sh"), QStringLiteral("env > \"$OUT/env\"")),
                      QString(), QString(), true, 10000);
-  const std::optional<QByteArray> queried =
-      ReadApplicationOutput(QStringLiteral("env"), {}, 10000);
+  const std::optional<QByteArray> queried = ReadApplicationOutput(QStringLiteral("env"), {}, 10000);
   ::unsetenv("KLIMO_ZAZAVER_MQTT_PASSWORD");
   ::unsetenv("KLIMO_ZAZAVER_MQTT_PASSWORD_HINT");
   ::unsetenv("KZ_TEST_KEPT");
