@@ -10,6 +10,7 @@
 #include <mosquitto.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
+#include <utility>
 
 namespace {
 
@@ -164,7 +165,7 @@ void TMqttLink::ConnectCallback(mosquitto *, void *self, int code) {
 void TMqttLink::Report(std::optional<TMqttLinkFailure> failure) {
   {
     const std::lock_guard lock(FMutex);
-    FReports.push_back(failure);
+    FReports.push_back(std::move(failure));
   }
   FWindow.Post(0, 0);
 }

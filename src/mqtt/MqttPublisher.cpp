@@ -45,7 +45,7 @@ void TMqttPublisher::Start() {
   case TStartOutcome::Certificate: FLink->Stop(); throw EMqttCertificate();
   case TStartOutcome::Tls: FLink->Stop(); throw EMqttTls(FStartReason);
   case TStartOutcome::Refused: FLink->Stop(); throw EMqttRefused();
-  case TStartOutcome::Unreachable: return; // logged by LinkDown
+  case TStartOutcome::Unreachable: // logged by LinkDown
   case TStartOutcome::Cancelled: return;
   case TStartOutcome::None:
     Log(LogColorError, QStringLiteral("Der MQTT-Broker %1 antwortet nicht; neue Versuche folgen.")
