@@ -130,7 +130,7 @@ protected:
     event->SetActions({eaMessage});
     events.Add(std::move(event));
     const QString fileName = Dir.filePath(name + QStringLiteral(".kme"));
-    EXPECT_TRUE(WriteEventFile(fileName, events));
+    WriteEventFile(fileName, events);
     return fileName;
   }
 

@@ -1,4 +1,5 @@
 #include "common/TestEventLoop.h"
+#include "common/TmpfsMount.h"
 #include "events/EventFile.h"
 #include "events/Events.h"
 #include "events/StartConfirmations.h"
@@ -12,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 
 // klimoctl is started while the simulator's thread runs; the child only execs, so the fork of a
 // threaded process is safe here, and ThreadSanitizer must not kill it for that.
@@ -209,7 +212,7 @@ QString WarmRuleFile(const QTemporaryDir &dir) {
   event->SetActions({eaMessage});
   events.Add(std::move(event));
   const QString fileName = dir.filePath(QStringLiteral("warm.kme"));
-  EXPECT_TRUE(WriteEventFile(fileName, events));
+  WriteEventFile(fileName, events);
   return fileName;
 }
 
@@ -241,6 +244,29 @@ TEST_F(KlimoctlDeviceTest, WatchFiresRulesOnCrossingsOnlyAndLogsLikeTheProgram) 
   QFile file(exportFile);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(file.readAll().count("\r\n"), 5) << "the header and four records";
+}
+
+TEST_F(KlimoctlDeviceTest, WatchExportOnAFullDiskFailsAndKeepsTheOldFile) {
+  TTmpfsMount disk;
+  if (!disk.Mount(64))
+    GTEST_SKIP() << disk.SkipReason().toStdString();
+  const QString exportFile = disk.FilePath(QStringLiteral("Messwerte.txt"));
+  const QByteArray old = "die Messwerte von gestern\r\n";
+  {
+    QFile file(exportFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(old), old.size());
+  }
+  ASSERT_TRUE(disk.Fill());
+  StartSimulator();
+
+  const TRun run = Klimoctl({"watch", "--port", "11", "--count", "1", "--export", exportFile});
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_EQ(run.Err, QStringLiteral("Die Datei Messwerte.txt konnte nicht gespeichert werden: ") +
+                         QString::fromLocal8Bit(std::strerror(ENOSPC)) + QStringLiteral(".\n"));
+  QFile file(exportFile);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), old);
 }
 
 TEST_F(KlimoctlDeviceTest, WatchEndsOnSigtermWithTheDisconnectLine) {
@@ -285,7 +311,7 @@ TEST_F(KlimoctlDeviceTest, WatchStartsProgramsOnlyFromConfirmedFilesOrWhenAllowe
   events.Add(std::move(event));
   const QString fileName = Dir.filePath(QStringLiteral("lüfter.kme"));
   QByteArray image;
-  ASSERT_TRUE(WriteEventFile(fileName, events, &image));
+  WriteEventFile(fileName, events, &image);
 
   const QString suspendedLine = QStringLiteral("Das Ereignis \"Lüfter\" hat die Anwendung \"") +
                                 touch +
@@ -316,7 +342,7 @@ TEST_F(KlimoctlDeviceTest, WatchStartsProgramsOnlyFromConfirmedFilesOrWhenAllowe
     QFile::remove(TStartConfirmations::DefaultSettingsFile());
     QFile::remove(marker);
     if (c.Confirmed) {
-      ASSERT_TRUE(TStartConfirmations().Confirm(image));
+      TStartConfirmations().Confirm(image);
     }
     QStringList args{"watch", "--port", "11", "--events", fileName, "--count", "1"};
     if (c.Allow)

@@ -149,11 +149,15 @@ int RunWatchCommand(const QStringList &allArgs) {
   if (mqtt)
     mqtt->Stop();
 
-  // A failed export is not a success: the caller learns it from the status.
-  if (!arguments.ExportFile.isEmpty() &&
-      !WriteMeasurementFile(arguments.ExportFile, acquisition.Measurements())) {
-    PrintError(MeasurementFileSaveErrorText(arguments.ExportFile));
-    return 1;
+  // A failed export is not a success: the caller learns it from the status, and the old file
+  // is left as it was.
+  if (!arguments.ExportFile.isEmpty()) {
+    try {
+      WriteMeasurementFile(arguments.ExportFile, acquisition.Measurements());
+    } catch (const ECouldNotSaveFile &error) {
+      PrintError(error.Message());
+      return 1;
+    }
   }
   return 0;
 }
