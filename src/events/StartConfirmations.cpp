@@ -20,7 +20,7 @@ const QString ConfigName = QStringLiteral("Klimo Zazaver");
 const QString ConfirmedSection = QStringLiteral("EventFiles");
 const QString ConfirmedName = QStringLiteral("ConfirmedApplicationStarts");
 // The configuration holds a few kilobytes; a bigger one is not read into memory to be rewritten.
-constexpr qint64 MaxSettingsFileSize = 1024 * 1024;
+constexpr qint64 MaxSettingsFileSize = qint64{1024} * 1024;
 
 // The file's content; nothing, with the reason, when it exists but cannot be read. A missing
 // file is an empty one.
