@@ -2,9 +2,8 @@
 
 #include "support/Format.h"
 #include "support/MeasuredQuantity.h"
+#include "support/SaveFile.h"
 #include "support/StringUtils.h"
-
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -57,23 +56,10 @@ QStringList MeasurementFileLines(const TMeasurements &measurements, const QLocal
   return lines;
 }
 
-bool WriteMeasurementFile(const QString &fileName, const TMeasurements &measurements,
+void WriteMeasurementFile(const QString &fileName, const TMeasurements &measurements,
                           const QLocale &locale) {
   QString text;
   for (const QString &line : MeasurementFileLines(measurements, locale))
     text += line + QStringLiteral("\r\n");
-  const QByteArray bytes = text.toLocal8Bit();
-  QSaveFile file(fileName);
-  if (!file.open(QIODevice::WriteOnly))
-    return false;
-  if (file.write(bytes) != bytes.size()) {
-    file.cancelWriting();
-    return false;
-  }
-  return file.commit();
-}
-
-QString MeasurementFileSaveErrorText(const QString &fileName) {
-  return QStringLiteral("Die Datei ") + ExtractFileName(fileName) +
-         QStringLiteral(" konnte nicht gespeichert werden.");
+  SaveFileAtomically(fileName, text.toLocal8Bit());
 }

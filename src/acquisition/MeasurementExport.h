@@ -1,6 +1,7 @@
 #pragma once
 
 #include "acquisition/MeasurementStore.h"
+#include "support/SaveFile.h"
 
 #include <QList>
 #include <QLocale>
@@ -22,10 +23,8 @@ QStringList MeasurementTexts(const TMeasurement &measurement, const QLocale &loc
 QStringList MeasurementFileLines(const TMeasurements &measurements,
                                  const QLocale &locale = QLocale());
 
-// Writes the lines, each ended by CR LF, in the locale's encoding (UTF-8) to a temporary file
-// beside FileName and renames it over FileName: a failure leaves an existing file as it was.
-// False when anything failed; the caller then shows MeasurementFileSaveErrorText.
-bool WriteMeasurementFile(const QString &fileName, const TMeasurements &measurements,
+// Writes the lines, each ended by CR LF, in the locale's encoding (UTF-8) through
+// SaveFileAtomically: a failure leaves an existing file as it was and raises ECouldNotSaveFile,
+// whose message the caller shows.
+void WriteMeasurementFile(const QString &fileName, const TMeasurements &measurements,
                           const QLocale &locale = QLocale());
-// "Die Datei Messwerte.txt konnte nicht gespeichert werden." (the name without its directory).
-QString MeasurementFileSaveErrorText(const QString &fileName);

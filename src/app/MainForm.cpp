@@ -430,8 +430,13 @@ void TMainForm::ExportMeasurements() {
       TFileDialogRequest::fdSave, QStringLiteral("Messwerte exportieren"), QStringLiteral("txt"),
       QStringLiteral("Textdatei (*.txt);;Alle Dateien (*)"), QStringLiteral("Messwerte.txt")};
   const std::optional<QString> fileName = ShowFileDialog(this, dialog);
-  if (fileName && !WriteMeasurementFile(*fileName, FAcquisition->Measurements()))
-    MessageDialog(MeasurementFileSaveErrorText(*fileName), mtError, QMessageBox::Ok);
+  if (!fileName)
+    return;
+  try {
+    WriteMeasurementFile(*fileName, FAcquisition->Measurements());
+  } catch (const ECouldNotSaveFile &error) {
+    MessageDialog(error.Message(), mtError, QMessageBox::Ok);
+  }
 }
 
 TEventDocumentView::TAnswer TMainForm::AskYesNoCancel(const QString &text) {

@@ -89,18 +89,27 @@ bool TEventDocument::SaveEventFile() {
   if (FUntitled)
     return SaveEventFileAs();
   QByteArray image;
-  if (!WriteEventFile(FEventFileName, FEvents, &image)) {
-    FView.ShowError(EventFileSaveErrorText(FEventFileName));
+  try {
+    WriteEventFile(FEventFileName, FEvents, &image);
+  } catch (const ECouldNotSaveFile &error) {
+    FView.ShowError(error.Message());
     return false;
   }
-  // The user saves what the window shows: the starts it lets run are theirs. A failure to
-  // remember only means the question comes again when the file is opened.
-  if (HasApplicationStarts(FEvents) && !::HasSuspendedStarts(FEvents))
-    FConfirmations.Confirm(image);
   FModified = false;
   FView.UpdateFileMenu();
   FView.UpdateStatusBar();
+  // The user saves what the window shows: the starts it lets run are theirs.
+  if (HasApplicationStarts(FEvents) && !::HasSuspendedStarts(FEvents))
+    ConfirmStarts(image);
   return true;
+}
+
+void TEventDocument::ConfirmStarts(QByteArrayView image) {
+  try {
+    FConfirmations.Confirm(image);
+  } catch (const ECouldNotSaveFile &error) {
+    FView.ShowError(ConfirmationNotStoredText(error));
+  }
 }
 
 void TEventDocument::DecideStarts(const QString &fileName, QByteArrayView image, TEvents &events) {
@@ -113,8 +122,8 @@ void TEventDocument::DecideStarts(const QString &fileName, QByteArrayView image,
     return;
   }
   if (FView.AskYesNo(StartsQuestionText(fileName, events)) == TEventDocumentView::anYes) {
-    // Should the configuration not take it, the user is only asked again next time.
-    FConfirmations.Confirm(image);
+    // Should the configuration not take it, the answer still holds until the program ends.
+    ConfirmStarts(image);
     AcceptStarts(events);
   }
 }

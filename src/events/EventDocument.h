@@ -102,8 +102,9 @@ public:
   // unconfirmed application starts is asked about first (see above). Returns the result, or
   // nothing when the user cancelled the question to save.
   std::optional<TEventFileResult> OpenEventFile(const QString &fileName);
-  // True when the file was written. The written content is confirmed when it has application
-  // starts and none is suspended.
+  // True when the file was written; a failure shows the message with the system's reason and
+  // leaves the file and Modified as they were. The written content is confirmed when it has
+  // application starts and none is suspended.
   bool SaveEventFile();
   bool SaveEventFileAs();
 
@@ -126,6 +127,9 @@ private:
   // Accepts the starts of freshly read events when their content is confirmed or the user
   // confirms it now; otherwise they stay suspended.
   void DecideStarts(const QString &fileName, QByteArrayView image, TEvents &events);
+  // Remembers the content as confirmed; when the configuration does not take it, the user is
+  // told that the confirmation holds only until the program ends.
+  void ConfirmStarts(QByteArrayView image);
 
   TEventDocumentView &FView;
   TStartConfirmations FConfirmations;

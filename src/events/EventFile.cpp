@@ -1,11 +1,11 @@
 #include "events/EventFile.h"
 
+#include "support/SaveFile.h"
 #include "support/StringUtils.h"
 
 #include <QDataStream>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <cstring>
@@ -78,25 +78,16 @@ QByteArray BuildEventFile(const TEvents &events) {
   return image;
 }
 
-bool WriteEventFile(const QString &fileName, const TEvents &events, QByteArray *written) {
-  QByteArray image;
+void WriteEventFile(const QString &fileName, const TEvents &events, QByteArray *image) {
+  QByteArray built;
   try {
-    image = BuildEventFile(events);
-  } catch (const ERead &) {
-    return false;
+    built = BuildEventFile(events);
+  } catch (const ERead &error) {
+    throw ECouldNotSaveFile(fileName, error.Message());
   }
-  QSaveFile file(fileName);
-  if (!file.open(QIODevice::WriteOnly))
-    return false;
-  if (file.write(image) != image.size()) {
-    file.cancelWriting();
-    return false;
-  }
-  if (!file.commit())
-    return false;
-  if (written)
-    *written = std::move(image);
-  return true;
+  SaveFileAtomically(fileName, built);
+  if (image)
+    *image = std::move(built);
 }
 
 QString EventFileOpenErrorText(TEventFileResult result, const QString &fileName) {
@@ -114,9 +105,4 @@ QString EventFileOpenErrorText(TEventFileResult result, const QString &fileName)
                           "nicht geöffnet werden.");
   }
   return {};
-}
-
-QString EventFileSaveErrorText(const QString &fileName) {
-  return QStringLiteral("Die Datei ") + ExtractFileName(fileName) +
-         QStringLiteral(" konnte nicht gespeichert werden.");
 }

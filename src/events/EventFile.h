@@ -1,6 +1,7 @@
 #pragma once
 
 #include "events/Events.h"
+#include "support/SaveFile.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -39,12 +40,11 @@ TEventFileResult ReadEventFile(const QString &fileName, TEvents &events,
 // cannot be stored.
 QByteArray BuildEventFile(const TEvents &events);
 
-// Writes the file image to a temporary file beside FileName and renames it over FileName, so
-// a failure at any point leaves the previous file as it was. False when anything failed.
-// Image, when given, receives the bytes written.
-bool WriteEventFile(const QString &fileName, const TEvents &events, QByteArray *image = nullptr);
+// Saves the file image through SaveFileAtomically, so a failure at any point leaves the previous
+// file as it was and raises ECouldNotSaveFile with the system's reason (or the write message
+// when a text cannot be stored). Image, when given, receives the bytes written.
+void WriteEventFile(const QString &fileName, const TEvents &events, QByteArray *image = nullptr);
 
-// The error messages of the open (for results 1 to 3) and the save, naming the file without its
-// directory.
+// The error messages of the open (for results 1 to 3), naming the file without its directory.
+// A failed save is told by ECouldNotSaveFile's message.
 QString EventFileOpenErrorText(TEventFileResult result, const QString &fileName);
-QString EventFileSaveErrorText(const QString &fileName);

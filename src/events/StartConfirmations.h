@@ -1,15 +1,21 @@
 #pragma once
 
 #include "events/Events.h"
+#include "support/SaveFile.h"
 
+#include <QByteArray>
 #include <QByteArrayView>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 // The event files whose application starts the user confirmed. A confirmation belongs to the
 // file's content (its SHA-256), not to its name, so a file changed afterwards, by anyone, counts
 // as unconfirmed again. The confirmations live in the user's configuration, which the program
-// and klimoctl share (klimoctl only reads them). Main thread only. Should two windows confirm at
-// the very same moment, one confirmation may be lost; its file is then only asked about again.
+// and klimoctl share (klimoctl only reads them); one the configuration did not take is kept in
+// this object instead, so it still holds until the program ends. Main thread only. Should two
+// windows confirm at the very same moment, one confirmation may be lost; its file is then only
+// asked about again.
 class TStartConfirmations {
 public:
   // The most contents remembered; beyond it the oldest confirmation is dropped first.
@@ -29,14 +35,29 @@ public:
 
   const QString &SettingsFile() const { return FSettingsFile; }
   bool IsConfirmed(QByteArrayView image) const;
-  // Remembers the content as confirmed; false when the configuration could not be written (the
-  // user is then asked again next time).
-  bool Confirm(QByteArrayView image);
+  // Remembers the content as confirmed in the configuration, saved through SaveFileAtomically.
+  // When that fails, the file stays as it was, the confirmation is kept in this object only and
+  // ECouldNotSaveFile is raised.
+  void Confirm(QByteArrayView image);
 
 private:
+  void Store(const QString &hash) const;
+
   QString FSettingsFile;
   int FMaxConfirmations;
+  // Confirmed, but not stored.
+  QSet<QString> FSessionConfirmed;
 };
+
+// The configuration file's text with the list of confirmed contents set to Hashes, in the INI
+// form QSettings reads and writes: the entry ConfirmedApplicationStarts of the section
+// [EventFiles] is replaced where it stands (added when missing); every other line is kept as it
+// is.
+QByteArray ReplaceConfirmedStarts(QByteArrayView settings, const QStringList &hashes);
+
+// The message when the configuration did not take a confirmation: it holds until the program
+// ends; the error's message gives the reason.
+QString ConfirmationNotStoredText(const ECouldNotSaveFile &error);
 
 // Whether some event would start an application and may not (HasSuspendedStart).
 bool HasSuspendedStarts(const TEvents &events);

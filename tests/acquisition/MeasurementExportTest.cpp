@@ -1,11 +1,17 @@
 #include "acquisition/MeasurementExport.h"
 
+#include "common/ThrownMessage.h"
+#include "common/TmpfsMount.h"
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -114,7 +120,7 @@ TEST_F(MeasurementFileTest, EveryLineEndsWithCrLfInUtf8) {
   TMeasurements store;
   store.Add(Sample());
   const QString fileName = Path(QStringLiteral("Messwerte.txt"));
-  ASSERT_TRUE(WriteMeasurementFile(fileName, store, German));
+  WriteMeasurementFile(fileName, store, German);
   const QByteArray bytes = Content(fileName);
   const QStringList lines = MeasurementFileLines(store, German);
   EXPECT_EQ(bytes,
@@ -126,7 +132,7 @@ TEST_F(MeasurementFileTest, EveryLineEndsWithCrLfInUtf8) {
 
 TEST_F(MeasurementFileTest, EmptyStoreGivesTheHeaderOnly) {
   const QString fileName = Path(QStringLiteral("leer.txt"));
-  ASSERT_TRUE(WriteMeasurementFile(fileName, TMeasurements(), German));
+  WriteMeasurementFile(fileName, TMeasurements(), German);
   EXPECT_TRUE(Content(fileName).startsWith("Zeitpunkt   Temperatur"));
   EXPECT_EQ(Content(fileName).count("\r\n"), 1);
 }
@@ -138,18 +144,49 @@ TEST_F(MeasurementFileTest, OverwritesAnExistingFile) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(QByteArray(10000, '#'));
   }
-  ASSERT_TRUE(WriteMeasurementFile(fileName, TMeasurements(), German));
+  WriteMeasurementFile(fileName, TMeasurements(), German);
   EXPECT_FALSE(Content(fileName).contains('#'));
   EXPECT_EQ(QDir(FDir.path()).entryList(QDir::Files), QStringList{QStringLiteral("Messwerte.txt")});
 }
 
 TEST_F(MeasurementFileTest, FailureIsReportedAndNamesTheFile) {
-  EXPECT_FALSE(
-      WriteMeasurementFile(Path(QStringLiteral("fehlt/Messwerte.txt")), TMeasurements(), German));
   QDir(FDir.path()).mkdir(QStringLiteral("Ordner.txt"));
-  EXPECT_FALSE(WriteMeasurementFile(Path(QStringLiteral("Ordner.txt")), TMeasurements(), German));
-  EXPECT_EQ(MeasurementFileSaveErrorText(QStringLiteral("/home/anna/Messwerte.txt")),
-            QStringLiteral("Die Datei Messwerte.txt konnte nicht gespeichert werden."));
+  const QString cases[] = {Path(QStringLiteral("fehlt/Messwerte.txt")),
+                           Path(QStringLiteral("Ordner.txt"))};
+  for (const QString &fileName : cases) {
+    SCOPED_TRACE(fileName.toStdString());
+    const auto message =
+        ThrownMessage<ECouldNotSaveFile>([&] { WriteMeasurementFile(fileName, TMeasurements()); });
+    ASSERT_TRUE(message);
+    EXPECT_TRUE(message->startsWith(QStringLiteral("Die Datei ") + QFileInfo(fileName).fileName() +
+                                    QStringLiteral(" konnte nicht gespeichert werden: ")))
+        << message->toStdString();
+  }
+}
+
+TEST(MeasurementFileOnAFullDisk, KeepsTheOldFileAndSaysWhy) {
+  TTmpfsMount disk;
+  if (!disk.Mount(64))
+    GTEST_SKIP() << disk.SkipReason().toStdString();
+  const QString fileName = disk.FilePath(QStringLiteral("Messwerte.txt"));
+  TMeasurements store;
+  for (int i = 0; i < 3; ++i)
+    store.Add(Sample(Afternoon + i / SecsPerDay));
+  WriteMeasurementFile(fileName, store, German);
+  QFile file(fileName);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray before = file.readAll();
+  file.close();
+  ASSERT_TRUE(disk.Fill());
+
+  store.Add(Sample(Afternoon + 3 / SecsPerDay));
+  EXPECT_EQ(
+      ThrownMessage<ECouldNotSaveFile>([&] { WriteMeasurementFile(fileName, store, German); }),
+      QStringLiteral("Die Datei Messwerte.txt konnte nicht gespeichert werden: ") +
+          QString::fromLocal8Bit(std::strerror(ENOSPC)) + QLatin1Char('.'));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), before);
+  EXPECT_EQ(disk.Files(), (QStringList{QStringLiteral("filler"), QStringLiteral("Messwerte.txt")}));
 }
 
 TEST_F(MeasurementFileTest, WriteProtectedFileIsNotReplaced) {
@@ -162,7 +199,7 @@ TEST_F(MeasurementFileTest, WriteProtectedFileIsNotReplaced) {
     file.write("alt");
   }
   QFile::setPermissions(fileName, QFile::ReadOwner);
-  EXPECT_FALSE(WriteMeasurementFile(fileName, TMeasurements(), German));
+  EXPECT_THROW(WriteMeasurementFile(fileName, TMeasurements(), German), ECouldNotSaveFile);
   EXPECT_EQ(Content(fileName), QByteArray("alt"));
 }
 

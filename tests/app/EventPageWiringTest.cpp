@@ -65,7 +65,7 @@ TEST_F(EventPageWiringTest, FiringCountsUpInTheRowAndANewConnectionResetsIt) {
   AddEvent(events, {mqSwitch, QStringLiteral("Tür auf"), 0.0, etBelow, {eaMessage}});
   AddEvent(events, {mqTemperature, QStringLiteral("Nie"), 1000.0, etAbove, {eaMessage}});
   const QString fileName = Dir.filePath(QStringLiteral("regeln.kme"));
-  ASSERT_TRUE(WriteEventFile(fileName, events));
+  WriteEventFile(fileName, events);
 
   CreateForm({QStringLiteral("/com:3"), QStringLiteral("/interval:1"), fileName});
   EXPECT_EQ(Form->DevicePage().PortCombo->currentText(), QStringLiteral("COM3"));
@@ -91,7 +91,7 @@ TEST_F(EventPageWiringTest, NewFileEmptiesThePageAndDeletingMarksTheWindowModifi
   AddEvent(events, {mqVoltage, QStringLiteral("Akku"), 2.0, etBelow});
   AddEvent(events, {mqLightExposure, QStringLiteral("Dunkel"), 50.0, etBelow});
   const QString fileName = Dir.filePath(QStringLiteral("akku.kme"));
-  ASSERT_TRUE(WriteEventFile(fileName, events));
+  WriteEventFile(fileName, events);
   CreateForm({fileName});
   TEventPage &page = Form->EventPage();
   ASSERT_EQ(page.EventListView->topLevelItemCount(), 2);

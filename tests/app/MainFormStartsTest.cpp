@@ -59,7 +59,7 @@ protected:
     event->SetParameters(QStringLiteral("--stufe 3"));
     events.Add(std::move(event));
     QString fileName = Dir.filePath(QStringLiteral("lüfter.kme"));
-    EXPECT_TRUE(WriteEventFile(fileName, events));
+    WriteEventFile(fileName, events);
     return fileName;
   }
   // The log's lines that show in red.
@@ -137,7 +137,7 @@ TEST_F(MainFormStartsTest, ABeepWithoutReplyIsACriticalLineAndTheRuleStaysQuietA
   event->SetActions({eaMessage, eaBeep});
   events.Add(std::move(event));
   const QString fileName = Dir.filePath(QStringLiteral("warm.kme"));
-  ASSERT_TRUE(WriteEventFile(fileName, events));
+  WriteEventFile(fileName, events);
   Fake->QueueReplies(14, {NoReply}); // the first beep goes unanswered
 
   CreateForm({fileName, QStringLiteral("/com:1"), QStringLiteral("/connect")});

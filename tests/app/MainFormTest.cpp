@@ -8,6 +8,7 @@
 #include "chart/Chart.h"
 #include "chart/ChartPage.h"
 #include "common/TestEventLoop.h"
+#include "common/TmpfsMount.h"
 #include "device/FakeKlimobox.h"
 #include "device/FakeSerialPlatform.h"
 #include "device/Klimo.h"
@@ -36,6 +37,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <map>
 
 namespace {
@@ -130,7 +133,7 @@ protected:
     event->SetActions({eaMessage});
     events.Add(std::move(event));
     const QString fileName = Dir.filePath(name + QStringLiteral(".kme"));
-    EXPECT_TRUE(WriteEventFile(fileName, events));
+    WriteEventFile(fileName, events);
     return fileName;
   }
 
@@ -478,6 +481,50 @@ TEST_F(MainFormTest, FileMenuEnablesSaveWhenModifiedAndExportWithTheFirstMeasure
   EXPECT_TRUE(content.startsWith("Zeitpunkt   Temperatur"));
   EXPECT_EQ(content.count("\r\n"), 1 + form.Acquisition().Measurements().Count());
   EXPECT_TRUE(Dialogs.empty());
+}
+
+// A full disk: both saves of the window say why they failed, the old files stay as they were,
+// and the rules count as changed still.
+TEST_F(MainFormTest, SavesOnAFullDiskShowTheReasonAndKeepTheOldFiles) {
+  TTmpfsMount disk;
+  if (!disk.Mount(64))
+    GTEST_SKIP() << disk.SkipReason().toStdString();
+  const QString rules = disk.FilePath(QStringLiteral("regeln.kme"));
+  const QString exported = disk.FilePath(QStringLiteral("Messwerte.txt"));
+  ASSERT_TRUE(QFile::copy(RuleFile(QStringLiteral("Regeln"), 20), rules));
+  {
+    QFile file(exported);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("die Messwerte von gestern\r\n");
+  }
+  const auto content = [](const QString &fileName) {
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  };
+  const QByteArray rulesBefore = content(rules);
+  const QByteArray exportedBefore = content(exported);
+
+  StartSimulator(3);
+  TMainForm &form = CreateForm();
+  form.OpenEventFile(rules);
+  form.Document().SetModified(true);
+  form.Connect();
+  ASSERT_TRUE(WaitForStoredCount(1));
+  ASSERT_TRUE(disk.Fill());
+
+  MenuAction(QStringLiteral("Ereignisse &speichern"))->trigger();
+  SetFileDialogHandler(
+      [&](const TFileDialogRequest &) -> std::optional<QString> { return exported; });
+  MenuAction(QStringLiteral("&Messwerte exportieren..."))->trigger();
+
+  const QString reason = QString::fromLocal8Bit(std::strerror(ENOSPC));
+  ASSERT_EQ(Dialogs.size(), 2U);
+  EXPECT_EQ(Dialogs[0].Text, SaveFileErrorText(rules, reason));
+  EXPECT_EQ(Dialogs[1].Text, SaveFileErrorText(exported, reason));
+  EXPECT_EQ(form.StatusPanel(4).text(), QStringLiteral("Geändert: ja"));
+  EXPECT_TRUE(MenuAction(QStringLiteral("Ereignisse &speichern"))->isEnabled());
+  EXPECT_EQ(content(rules), rulesBefore);
+  EXPECT_EQ(content(exported), exportedBefore);
 }
 
 TEST_F(MainFormTest, ClosingWithModifiedEventsAndCancelKeepsTheProgramRunning) {

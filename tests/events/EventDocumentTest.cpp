@@ -1,14 +1,19 @@
 #include "events/EventDocument.h"
 
 #include "common/EventTestData.h"
+#include "common/ThrownMessage.h"
+#include "common/TmpfsMount.h"
 #include "events/StartConfirmations.h"
 #include "support/SpecialFolder.h"
 
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <deque>
 
 namespace {
@@ -73,7 +78,7 @@ protected:
     TEvents events;
     for (const TEventSettings &s : settings)
       AddEvent(events, s);
-    EXPECT_TRUE(WriteEventFile(Path(name), events));
+    WriteEventFile(Path(name), events);
     return Path(name);
   }
 
@@ -208,7 +213,8 @@ TEST_F(EventDocumentTest, FailedSaveAtTheQuestionAbandonsTheOpen) {
   EXPECT_EQ(FView.Calls,
             (QStringList{QStringLiteral("Ask: Änderungen in keller.kme speichern?"),
                          QStringLiteral("Error: Die Datei keller.kme konnte nicht gespeichert "
-                                        "werden.")}));
+                                        "werden: Bei dem Schreiben eines Ereignisses in einen "
+                                        "Stream ist ein Fehler aufgetreten.")}));
   EXPECT_EQ(FDocument.Events().Count(), 2);
   EXPECT_TRUE(FDocument.Modified());
   TEvents onDisk;
@@ -254,7 +260,8 @@ TEST_F(EventDocumentTest, FailedSaveAsKeepsTheNewNameAndModified) {
   FView.FileNames = {fileName};
   EXPECT_FALSE(FDocument.SaveEventFileAs());
   EXPECT_EQ(FView.Calls.last(),
-            QStringLiteral("Error: Die Datei akku.kme konnte nicht gespeichert werden."));
+            QStringLiteral("Error: Die Datei akku.kme konnte nicht gespeichert werden: ") +
+                QString::fromLocal8Bit(std::strerror(ENOENT)) + QLatin1Char('.'));
   EXPECT_EQ(FDocument.EventFileName(), fileName);
   EXPECT_FALSE(FDocument.Untitled());
   EXPECT_TRUE(FDocument.Modified());
@@ -481,7 +488,7 @@ TEST(StartConfirmations, AreKeptInTheUsersConfigurationAndSharedByContent) {
             configHome + QStringLiteral("/Klimo Zazaver/Klimo Zazaver.conf"));
   TStartConfirmations first;
   EXPECT_FALSE(first.IsConfirmed("inhalt"));
-  ASSERT_TRUE(first.Confirm("inhalt"));
+  first.Confirm("inhalt");
   EXPECT_TRUE(TStartConfirmations().IsConfirmed("inhalt")) << "another instance, the same file";
   EXPECT_FALSE(TStartConfirmations().IsConfirmed("inhalt2"));
   ASSERT_TRUE(QFile::remove(TStartConfirmations::DefaultSettingsFile()));
@@ -493,13 +500,13 @@ TEST(StartConfirmations, TheOldestConfirmationGoesFirstWhenTheListIsFull) {
   TStartConfirmations confirmations(dir.filePath(QStringLiteral("k.conf")), Max);
   const auto content = [](int i) { return QByteArray::number(i); };
   for (int i = 0; i <= Max; ++i)
-    ASSERT_TRUE(confirmations.Confirm(content(i)));
+    confirmations.Confirm(content(i));
   EXPECT_FALSE(confirmations.IsConfirmed(content(0)));
   EXPECT_TRUE(confirmations.IsConfirmed(content(1)));
   EXPECT_TRUE(confirmations.IsConfirmed(content(Max)));
   // Confirming again makes an entry the newest.
-  ASSERT_TRUE(confirmations.Confirm(content(1)));
-  ASSERT_TRUE(confirmations.Confirm(content(0)));
+  confirmations.Confirm(content(1));
+  confirmations.Confirm(content(0));
   EXPECT_TRUE(confirmations.IsConfirmed(content(1)));
   EXPECT_FALSE(confirmations.IsConfirmed(content(2)));
 }
@@ -532,9 +539,8 @@ TEST(StartConfirmations, AWindowlessRunStartsOnlyConfirmedOrExplicitlyAllowedPro
   for (const auto &c : cases) {
     SCOPED_TRACE(c.Name);
     QFile::remove(confirmations.SettingsFile());
-    if (c.Confirmed) {
-      ASSERT_TRUE(confirmations.Confirm(image));
-    }
+    if (c.Confirmed)
+      confirmations.Confirm(image);
     TEvents events;
     ASSERT_EQ(ParseEventFile(image, events), efOk);
     ASSERT_TRUE(HasSuspendedStarts(events)) << "a file's starts come suspended";
@@ -542,3 +548,188 @@ TEST(StartConfirmations, AWindowlessRunStartsOnlyConfirmedOrExplicitlyAllowedPro
     EXPECT_EQ(HasSuspendedStarts(events), c.Suspended);
   }
 }
+
+namespace {
+
+// A hash as the configuration stores it.
+QString Hash(char digit) { return QString(64, QLatin1Char(digit)); }
+
+TEST(StartConfirmationsFile, ReplacesTheListAndKeepsEveryOtherLine) {
+  const QStringList hashes{Hash('1'), Hash('2')};
+  const QByteArray entry =
+      "ConfirmedApplicationStarts=" + hashes.join(QStringLiteral(", ")).toLatin1();
+  const struct {
+    const char *Name;
+    QByteArray Before;
+    QByteArray After;
+  } cases[] = {
+      {"NoFile", "", "[EventFiles]\n" + entry + "\n"},
+      {"OneHashAsQSettingsWritesIt", "[EventFiles]\nConfirmedApplicationStarts=abc\n",
+       "[EventFiles]\n" + entry + "\n"},
+      {"OtherSectionsAndEntriesStay",
+       "[General]\nx=1\n\n[EventFiles]\nConfirmedApplicationStarts=a, b\nother=2\n\n[Z]\ny=3\n",
+       "[General]\nx=1\n\n[EventFiles]\n" + entry + "\nother=2\n\n[Z]\ny=3\n"},
+      {"SectionWithoutTheEntry", "[EventFiles]\nother=2\n[Z]\ny=3\n",
+       "[EventFiles]\nother=2\n" + entry + "\n[Z]\ny=3\n"},
+      {"NoLineEndAtTheEnd", "[Z]\ny=3", "[Z]\ny=3\n\n[EventFiles]\n" + entry + "\n"},
+      {"ContinuedEntryGoesWhole",
+       "[EventFiles]\nConfirmedApplicationStarts=a, \\\n  b\nother=\\\n  [Z]\n",
+       "[EventFiles]\n" + entry + "\nother=\\\n  [Z]\n"},
+      {"SpacesAroundTheKey", "[EventFiles]\r\n ConfirmedApplicationStarts = a\r\nother=2\r\n",
+       "[EventFiles]\r\n" + entry + "\nother=2\r\n"},
+      {"SameKeyInAnotherSection", "[Other]\nConfirmedApplicationStarts=a\n",
+       "[Other]\nConfirmedApplicationStarts=a\n\n[EventFiles]\n" + entry + "\n"},
+      {"DuplicateEntryDropped",
+       "[EventFiles]\nConfirmedApplicationStarts=a\n[EventFiles]\nConfirmedApplicationStarts=b\n",
+       "[EventFiles]\n" + entry + "\n[EventFiles]\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(ReplaceConfirmedStarts(c.Before, hashes), c.After);
+  }
+}
+
+TEST(StartConfirmationsFile, QSettingsAndTheProgramReadEachOthersFiles) {
+  QTemporaryDir dir;
+  const QString fileName = dir.filePath(QStringLiteral("Klimo Zazaver.conf"));
+  const QString key = QStringLiteral("EventFiles/ConfirmedApplicationStarts");
+  const TEvents none;
+  const QByteArray first = "erste Datei";
+  const QByteArray second = "zweite Datei";
+  const QByteArray third = "dritte Datei";
+  {
+    // As an earlier version of the program left it: written by QSettings.
+    QSettings settings(fileName, QSettings::IniFormat);
+    settings.setValue(QStringLiteral("Fenster/Breite"), 640);
+    settings.setValue(QStringLiteral("Fenster/Titel"), QStringLiteral("Ä, \"Ö\"; ü"));
+    settings.setValue(key, QStringList{TStartConfirmations::ContentHash(first)});
+  }
+  TStartConfirmations confirmations(fileName);
+  EXPECT_TRUE(confirmations.IsConfirmed(first)) << "one hash alone";
+  EXPECT_FALSE(confirmations.IsConfirmed(second));
+  {
+    QSettings settings(fileName, QSettings::IniFormat);
+    settings.setValue(key, QStringList{TStartConfirmations::ContentHash(first),
+                                       TStartConfirmations::ContentHash(second)});
+  }
+  EXPECT_TRUE(confirmations.IsConfirmed(second)) << "a list";
+
+  confirmations.Confirm(third);
+  const QSettings settings(fileName, QSettings::IniFormat);
+  EXPECT_EQ(settings.status(), QSettings::NoError);
+  EXPECT_EQ(settings.value(key).toStringList(),
+            (QStringList{TStartConfirmations::ContentHash(first),
+                         TStartConfirmations::ContentHash(second),
+                         TStartConfirmations::ContentHash(third)}));
+  EXPECT_EQ(settings.value(QStringLiteral("Fenster/Breite")).toInt(), 640);
+  EXPECT_EQ(settings.value(QStringLiteral("Fenster/Titel")).toString(),
+            QStringLiteral("Ä, \"Ö\"; ü"));
+}
+
+// A folder that cannot take the configuration: the answer still holds until the program ends.
+TEST_F(EventDocumentTest, AConfirmationTheConfigurationDoesNotTakeHoldsForThisRun) {
+  {
+    // A file where the configuration's folder would be.
+    QFile blocker(Path(QStringLiteral("config")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  }
+  const QString fileName = EventFile(QStringLiteral("regeln.kme"), {Alarm, Log});
+  FView.Answers = {TEventDocumentView::anYes};
+  ASSERT_EQ(FDocument.OpenEventFile(fileName), efOk);
+  EXPECT_EQ(Suspended(FDocument.Events()), (std::vector<bool>{false, false}));
+  ASSERT_EQ(FView.Calls.size(), 6) << FView.Calls.join(QLatin1Char('\n')).toStdString();
+  const QString notStored = QStringLiteral(
+      "Error: Die Bestätigung der Anwendungsstarts konnte nicht gespeichert werden und gilt nur, "
+      "bis Klimo Zazaver beendet wird. Die Datei klimo.conf konnte nicht gespeichert werden: ");
+  EXPECT_TRUE(FView.Calls[1].startsWith(notStored)) << FView.Calls[1].toStdString();
+  EXPECT_GT(FView.Calls[1].size(), notStored.size() + 1) << "the system's reason";
+
+  FView.Calls.clear();
+  ASSERT_EQ(FDocument.OpenEventFile(fileName), efOk);
+  EXPECT_FALSE(FView.Calls.value(0).startsWith(QStringLiteral("AskYesNo"))) << "not asked again";
+  EXPECT_FALSE(FDocument.HasSuspendedStarts());
+  EXPECT_FALSE(TStartConfirmations(FConfirmations.SettingsFile())
+                   .IsConfirmed(BuildEventFile(FDocument.Events())))
+      << "the next run asks again";
+
+  // A save still saves; that its confirmation is not stored is told the same way.
+  FDocument.SetModified(true);
+  FView.Calls.clear();
+  EXPECT_TRUE(FDocument.SaveEventFile());
+  EXPECT_FALSE(FDocument.Modified());
+  EXPECT_TRUE(FView.Calls.last().startsWith(notStored)) << FView.Calls.last().toStdString();
+}
+
+// The configuration on a full disk: it stays as it was, the answer holds for this run.
+TEST(StartConfirmationsOnAFullDisk, KeepTheConfigurationByteForByte) {
+  TTmpfsMount disk;
+  if (!disk.Mount(64))
+    GTEST_SKIP() << disk.SkipReason().toStdString();
+  const QString fileName = disk.FilePath(QStringLiteral("Klimo Zazaver.conf"));
+  TStartConfirmations confirmations(fileName);
+  // Enough hashes that the file spans a few blocks, as a long-used configuration does.
+  for (int i = 0; i < 100; ++i)
+    confirmations.Confirm(QByteArray::number(i));
+  QFile file(fileName);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray before = file.readAll();
+  file.close();
+  for (const qint64 leaveFree : {qint64(0), qint64(4096)}) {
+    SCOPED_TRACE(leaveFree);
+    QFile::remove(disk.FilePath(QStringLiteral("filler")));
+    ASSERT_TRUE(disk.Fill(leaveFree));
+    EXPECT_EQ(ThrownMessage<ECouldNotSaveFile>([&] { confirmations.Confirm("neu"); }),
+              SaveFileErrorText(fileName, QString::fromLocal8Bit(std::strerror(ENOSPC))));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    file.close();
+    EXPECT_TRUE(confirmations.IsConfirmed("neu")) << "for this run";
+    EXPECT_FALSE(TStartConfirmations(fileName).IsConfirmed("neu")) << "not stored";
+    EXPECT_TRUE(TStartConfirmations(fileName).IsConfirmed("99"));
+  }
+}
+
+// An event file on a full disk: the save fails with the system's reason and changes nothing.
+class EventDocumentOnAFullDiskTest : public EventDocumentTest {
+protected:
+  void SetUp() override {
+    EventDocumentTest::SetUp();
+    if (!FDisk.Mount(64))
+      GTEST_SKIP() << FDisk.SkipReason().toStdString();
+  }
+  TTmpfsMount FDisk;
+};
+
+TEST_F(EventDocumentOnAFullDiskTest, SaveKeepsTheFileAndModified) {
+  const QString fileName = FDisk.FilePath(QStringLiteral("regeln.kme"));
+  TEvents events;
+  AddEvent(events, Cellar);
+  WriteEventFile(fileName, events);
+  QFile file(fileName);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray before = file.readAll();
+  file.close();
+  ASSERT_EQ(FDocument.OpenEventFile(fileName), efOk);
+  MakeModified();
+  ASSERT_TRUE(FDisk.Fill());
+  const QString error = QStringLiteral("Error: ") +
+                        SaveFileErrorText(fileName, QString::fromLocal8Bit(std::strerror(ENOSPC)));
+
+  FView.Calls.clear();
+  EXPECT_FALSE(FDocument.SaveEventFile());
+  EXPECT_EQ(FView.Calls, QStringList{error});
+  EXPECT_TRUE(FDocument.Modified());
+
+  // Closing the window: "Ja" at the question to save fails the same way, and the close is off.
+  FView.Calls.clear();
+  FView.Answers = {TEventDocumentView::anYes};
+  EXPECT_FALSE(FDocument.QuerySaveEvents());
+  EXPECT_EQ(FView.Calls.value(1), error);
+  EXPECT_TRUE(FDocument.Modified());
+
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), before);
+  EXPECT_EQ(FDisk.Files(), (QStringList{QStringLiteral("filler"), QStringLiteral("regeln.kme")}));
+}
+
+} // namespace

@@ -1,4 +1,5 @@
 #include "common/EventTestData.h"
+#include "common/ThrownMessage.h"
 
 #include <QDir>
 #include <QFile>
@@ -156,8 +157,10 @@ TEST_F(EventFileOnDiskTest, WriteReplacesTheFileAndReadsBackExactly) {
   AddEvent(
       events,
       {mqLightExposure, QStringLiteral("Licht – „hell“"), 49462.94, etAbove, {eaMessage, eaBeep}});
-  ASSERT_TRUE(WriteEventFile(fileName, events));
+  QByteArray image;
+  WriteEventFile(fileName, events, &image);
   EXPECT_EQ(Content(fileName), BuildEventFile(events));
+  EXPECT_EQ(image, Content(fileName));
   TEvents read;
   ASSERT_EQ(ReadEventFile(fileName, read), efOk);
   EXPECT_TRUE(SameSettings(read, events));
@@ -170,13 +173,21 @@ TEST_F(EventFileOnDiskTest, FailedWriteLeavesThePreviousFile) {
   TEvents events;
   AddEvent(events, Oven);
   AddEvent(events, {mqVoltage, QStringLiteral("Ω-Messung")});
-  EXPECT_FALSE(WriteEventFile(fileName, events));
+  QByteArray image = "untouched";
+  EXPECT_EQ(ThrownMessage<ECouldNotSaveFile>([&] { WriteEventFile(fileName, events, &image); }),
+            QStringLiteral("Die Datei events.kme konnte nicht gespeichert werden: Bei dem "
+                           "Schreiben eines Ereignisses in einen Stream ist ein Fehler "
+                           "aufgetreten."))
+      << "a text the file cannot hold";
+  EXPECT_EQ(image, QByteArray("untouched"));
   EXPECT_EQ(Content(fileName), previous);
   EXPECT_EQ(QDir(FDir.path()).entryList(QDir::Files), QStringList{QStringLiteral("events.kme")})
       << "no temporary file is left behind";
 
-  EXPECT_FALSE(WriteEventFile(Path(QStringLiteral("no folder/events.kme")), TEvents()));
-  EXPECT_FALSE(WriteEventFile(FDir.path(), TEvents())) << "a folder is not replaced";
+  EXPECT_THROW(WriteEventFile(Path(QStringLiteral("no folder/events.kme")), TEvents()),
+               ECouldNotSaveFile);
+  EXPECT_THROW(WriteEventFile(FDir.path(), TEvents()), ECouldNotSaveFile)
+      << "a folder is not replaced";
 }
 
 TEST(EventFileTexts, NameTheFileWithoutItsFolder) {
@@ -189,8 +200,6 @@ TEST(EventFileTexts, NameTheFileWithoutItsFolder) {
   EXPECT_EQ(EventFileOpenErrorText(efLaterVersion, fileName),
             QStringLiteral("Die Datei Keller.kme wurde mit einer höheren Version von Klimo "
                            "Zazaver erzeugt und kann nicht geöffnet werden."));
-  EXPECT_EQ(EventFileSaveErrorText(fileName),
-            QStringLiteral("Die Datei Keller.kme konnte nicht gespeichert werden."));
 }
 
 } // namespace

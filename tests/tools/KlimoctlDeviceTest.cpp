@@ -1,4 +1,5 @@
 #include "common/TestEventLoop.h"
+#include "common/TmpfsMount.h"
 #include "events/EventFile.h"
 #include "events/Events.h"
 #include "events/StartConfirmations.h"
@@ -12,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 
 // klimoctl is started while the simulator's thread runs; the child only execs, so the fork of a
 // threaded process is safe here, and ThreadSanitizer must not kill it for that.
@@ -268,7 +271,7 @@ QString WarmRuleFile(const QTemporaryDir &dir) {
   event->SetActions({eaMessage});
   events.Add(std::move(event));
   const QString fileName = dir.filePath(QStringLiteral("warm.kme"));
-  EXPECT_TRUE(WriteEventFile(fileName, events));
+  WriteEventFile(fileName, events);
   return fileName;
 }
 
@@ -302,6 +305,7 @@ TEST_F(KlimoctlDeviceTest, WatchFiresRulesOnCrossingsOnlyAndLogsLikeTheProgram) 
   EXPECT_EQ(file.readAll().count("\r\n"), 5) << "the header and four records";
 }
 
+<<<<<<< HEAD
 // A rule's name is the file's text: a terminal escape (ESC and C1 OSC) or a line break with a
 // forged time stamp must neither steer the terminal nor make a second log line. watch writes
 // them out; events keeps them in its JSON strings as \u escapes.
@@ -339,6 +343,29 @@ TEST_F(KlimoctlDeviceTest, RuleNamesWithControlCharactersComeOutEscaped) {
   EXPECT_TRUE(json.Out[0].contains(QString::fromUtf8(
       R"("name":"Warm\u001b]0;übernommen\u0007\u009d2;x\u0007\n[01.01.2000/00:00:00] Gefälscht")")))
       << json.Out[0].toStdString();
+=======
+TEST_F(KlimoctlDeviceTest, WatchExportOnAFullDiskFailsAndKeepsTheOldFile) {
+  TTmpfsMount disk;
+  if (!disk.Mount(64))
+    GTEST_SKIP() << disk.SkipReason().toStdString();
+  const QString exportFile = disk.FilePath(QStringLiteral("Messwerte.txt"));
+  const QByteArray old = "die Messwerte von gestern\r\n";
+  {
+    QFile file(exportFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(old), old.size());
+  }
+  ASSERT_TRUE(disk.Fill());
+  StartSimulator();
+
+  const TRun run = Klimoctl({"watch", "--port", "11", "--count", "1", "--export", exportFile});
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_EQ(run.Err, QStringLiteral("Die Datei Messwerte.txt konnte nicht gespeichert werden: ") +
+                         QString::fromLocal8Bit(std::strerror(ENOSPC)) + QStringLiteral(".\n"));
+  QFile file(exportFile);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), old);
+>>>>>>> b-save
 }
 
 TEST_F(KlimoctlDeviceTest, WatchEndsOnSigtermWithTheDisconnectLine) {
@@ -383,7 +410,7 @@ TEST_F(KlimoctlDeviceTest, WatchStartsProgramsOnlyFromConfirmedFilesOrWhenAllowe
   events.Add(std::move(event));
   const QString fileName = Dir.filePath(QStringLiteral("lüfter.kme"));
   QByteArray image;
-  ASSERT_TRUE(WriteEventFile(fileName, events, &image));
+  WriteEventFile(fileName, events, &image);
 
   const QString suspendedLine = QStringLiteral("Das Ereignis \"Lüfter\" hat die Anwendung \"") +
                                 touch +
@@ -414,7 +441,7 @@ TEST_F(KlimoctlDeviceTest, WatchStartsProgramsOnlyFromConfirmedFilesOrWhenAllowe
     QFile::remove(TStartConfirmations::DefaultSettingsFile());
     QFile::remove(marker);
     if (c.Confirmed) {
-      ASSERT_TRUE(TStartConfirmations().Confirm(image));
+      TStartConfirmations().Confirm(image);
     }
     QStringList args{"watch", "--port", "11", "--events", fileName, "--count", "1"};
     if (c.Allow)

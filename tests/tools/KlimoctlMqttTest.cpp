@@ -180,7 +180,7 @@ protected:
     event->SetActions({eaMessage});
     events.Add(std::move(event));
     QString fileName = Dir.filePath(QStringLiteral("warm.kme"));
-    EXPECT_TRUE(WriteEventFile(fileName, events));
+    WriteEventFile(fileName, events);
     return fileName;
   }
 

@@ -158,12 +158,16 @@ int RunWatchCommand(const QStringList &allArgs) {
   acquisition.Disconnect();
 
   // The export before the broker's goodbye: however long the broker takes, the measurements
-  // are safe first. A failed export is not a success: the caller learns it from the status.
+  // are safe first. A failed export is not a success: the caller learns it from the status, and
+  // the old file is left as it was.
   int status = 0;
-  if (!arguments.ExportFile.isEmpty() &&
-      !WriteMeasurementFile(arguments.ExportFile, acquisition.Measurements())) {
-    PrintError(MeasurementFileSaveErrorText(arguments.ExportFile));
-    status = 1;
+  if (!arguments.ExportFile.isEmpty()) {
+    try {
+      WriteMeasurementFile(arguments.ExportFile, acquisition.Measurements());
+    } catch (const ECouldNotSaveFile &error) {
+      PrintError(error.Message());
+      status = 1;
+    }
   }
   if (mqtt)
     mqtt->Stop();
