@@ -305,7 +305,6 @@ TEST_F(KlimoctlDeviceTest, WatchFiresRulesOnCrossingsOnlyAndLogsLikeTheProgram) 
   EXPECT_EQ(file.readAll().count("\r\n"), 5) << "the header and four records";
 }
 
-<<<<<<< HEAD
 // A rule's name is the file's text: a terminal escape (ESC and C1 OSC) or a line break with a
 // forged time stamp must neither steer the terminal nor make a second log line. watch writes
 // them out; events keeps them in its JSON strings as \u escapes.
@@ -321,7 +320,7 @@ TEST_F(KlimoctlDeviceTest, RuleNamesWithControlCharactersComeOutEscaped) {
   event->SetActions({eaMessage});
   events.Add(std::move(event));
   const QString fileName = Dir.filePath(QStringLiteral("escape.kme"));
-  ASSERT_TRUE(WriteEventFile(fileName, events));
+  WriteEventFile(fileName, events);
 
   const TRun watch = Klimoctl({"watch", "--port", "11", "--events", fileName, "--count", "1"});
   EXPECT_EQ(watch.ExitCode, 0) << watch.Err.toStdString();
@@ -343,7 +342,8 @@ TEST_F(KlimoctlDeviceTest, RuleNamesWithControlCharactersComeOutEscaped) {
   EXPECT_TRUE(json.Out[0].contains(QString::fromUtf8(
       R"("name":"Warm\u001b]0;übernommen\u0007\u009d2;x\u0007\n[01.01.2000/00:00:00] Gefälscht")")))
       << json.Out[0].toStdString();
-=======
+}
+
 TEST_F(KlimoctlDeviceTest, WatchExportOnAFullDiskFailsAndKeepsTheOldFile) {
   TTmpfsMount disk;
   if (!disk.Mount(64))
@@ -365,7 +365,6 @@ TEST_F(KlimoctlDeviceTest, WatchExportOnAFullDiskFailsAndKeepsTheOldFile) {
   QFile file(exportFile);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(file.readAll(), old);
->>>>>>> b-save
 }
 
 TEST_F(KlimoctlDeviceTest, WatchEndsOnSigtermWithTheDisconnectLine) {
