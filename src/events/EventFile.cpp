@@ -41,6 +41,9 @@ TEventFileResult ReadEventFile(const QString &fileName, TEvents &events, QByteAr
   const QFileInfo info(fileName);
   if (!info.isFile())
     return efCouldNotOpen;
+  // Relative program paths of the rules are meant from the file's folder, wherever the reader
+  // was started.
+  events.SetProgramFolder(info.absolutePath());
   QFile file(fileName);
   if (!file.open(QIODevice::ReadOnly))
     return efCouldNotOpen;
@@ -100,7 +103,7 @@ bool WriteEventFile(const QString &fileName, const TEvents &events, QByteArray *
 }
 
 QString EventFileOpenErrorText(TEventFileResult result, const QString &fileName) {
-  const QString name = ExtractFileName(fileName);
+  const QString name = VisibleControlCharacters(ExtractFileName(fileName));
   switch (result) {
   case efOk: break;
   case efCouldNotOpen:
@@ -117,6 +120,6 @@ QString EventFileOpenErrorText(TEventFileResult result, const QString &fileName)
 }
 
 QString EventFileSaveErrorText(const QString &fileName) {
-  return QStringLiteral("Die Datei ") + ExtractFileName(fileName) +
+  return QStringLiteral("Die Datei ") + VisibleControlCharacters(ExtractFileName(fileName)) +
          QStringLiteral(" konnte nicht gespeichert werden.");
 }
