@@ -180,7 +180,7 @@ protected:
   }
 
   // Once the next modal dialog shows, Inspect reads it and names the button to press.
-  void AnswerNextDialog(std::function<QAbstractButton *(QWidget &)> inspect) {
+  void AnswerNextDialog(const std::function<QAbstractButton *(QWidget &)> &inspect) {
     auto *timer = new QTimer(Form.get());
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, timer, [this, timer, inspect] {
@@ -282,6 +282,7 @@ TEST_F(MainFormStartsDialogTest, TheQuestionShowsACraftedFileAsWrittenAndLinksNo
 // with its buttons stays on the screen.
 TEST_F(MainFormStartsDialogTest, ALongListScrollsInsideADialogThatFitsOnTheScreen) {
   std::vector<std::array<QString, 3>> rules;
+  rules.reserve(MaxEvents);
   for (int i = 0; i < MaxEvents; ++i)
     rules.push_back({QStringLiteral("Regel %1").arg(i) + QString(80, QLatin1Char('\n')) +
                          QStringLiteral("Ende"),

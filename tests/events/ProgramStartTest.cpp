@@ -124,7 +124,7 @@ protected:
                       oaSwitchOn,
                       application,
                       QStringLiteral("--laut")});
-    const QString fileName = Dir.filePath(folder + QStringLiteral("/regeln.kme"));
+    QString fileName = Dir.filePath(folder + QStringLiteral("/regeln.kme"));
     EXPECT_TRUE(WriteEventFile(fileName, events));
     return fileName;
   }
