@@ -39,7 +39,7 @@ public:
     EXPECT_FALSE(FileNames.empty()) << "unexpected dialog";
     if (FileNames.empty())
       return std::nullopt;
-    const auto fileName = FileNames.front();
+    auto fileName = FileNames.front();
     FileNames.pop_front();
     return fileName;
   }
