@@ -17,6 +17,7 @@
 #include "device/Klimo.h"
 #include "device/Serial.h"
 #include "support/HelpRequest.h"
+#include "support/StringUtils.h"
 
 #include <QAbstractItemView>
 #include <QCloseEvent>
@@ -353,7 +354,8 @@ void TMainForm::Log(TColor color, const QString &text) {
   FLogger->TextBold = true;
   FLogger->Write(LogTimeStamp(QDateTime::currentDateTime()));
   FLogger->TextBold = false;
-  FLogger->WriteLn(text);
+  // One call, one line: a rule's or a file's name must not start lines of its own.
+  FLogger->WriteLn(VisibleControlCharacters(text));
 }
 
 QMessageBox::StandardButton TMainForm::MessageDialog(const QString &text, TMsgDlgType type,
@@ -448,12 +450,11 @@ TEventDocumentView::TAnswer TMainForm::AskYesNoCancel(const QString &text) {
   }
 }
 
-TEventDocumentView::TAnswer TMainForm::AskYesNo(const QString &text) {
-  // "Nein" is the default: a reflexive Enter must not let a file start programs.
-  return MessageDialog(text, mtWarning, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
-                 QMessageBox::Yes
-             ? anYes
-             : anNo;
+TEventDocumentView::TAnswer TMainForm::AskStarts(const TStartsQuestion &question) {
+  SetModalState(true);
+  const auto result = ShowListQuestion(this, question.Intro, question.Starts, question.Question);
+  SetModalState(false);
+  return result == QMessageBox::Yes ? anYes : anNo;
 }
 
 std::optional<QString> TMainForm::ChooseFileName(const TFileDialogRequest &dialog) {
@@ -486,7 +487,7 @@ void TMainForm::UpdateStatusBar() {
 
 void TMainForm::UpdateCaption() {
   setWindowTitle(QStringLiteral("Klimo Zazaver - ") +
-                 QFileInfo(FDocument->EventFileName()).fileName());
+                 VisibleControlCharacters(QFileInfo(FDocument->EventFileName()).fileName()));
 }
 
 void TMainForm::PageChanged() {

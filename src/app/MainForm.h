@@ -80,7 +80,7 @@ public:
   // Only while the window is on screen: a start with /hidden never waits on a question, also
   // where, without a notification area, it starts minimised instead of hidden.
   bool CanAsk() const override { return isVisible() && !isMinimized(); }
-  TAnswer AskYesNo(const QString &text) override;
+  TAnswer AskStarts(const TStartsQuestion &question) override;
   std::optional<QString> ChooseFileName(const TFileDialogRequest &dialog) override;
   void UpdateCaption() override;
   void EventsReplaced() override;

@@ -3,6 +3,8 @@
 #include "support/SpecialFolder.h"
 #include "support/StringUtils.h"
 
+#include <QFileInfo>
+
 #include <utility>
 
 namespace {
@@ -12,15 +14,21 @@ const QString EventFileSuffix = QStringLiteral("kme");
 } // namespace
 
 TEventDocument::TEventDocument(TEventDocumentView &view, TStartConfirmations confirmations)
-    : FView(view), FConfirmations(std::move(confirmations)),
-      FEventFileName(UntitledEventFileName()) {}
+    : FView(view), FConfirmations(std::move(confirmations)) {
+  SetEventFileName(UntitledEventFileName());
+}
+
+void TEventDocument::SetEventFileName(const QString &fileName) {
+  FEventFileName = fileName;
+  FEvents.SetProgramFolder(QFileInfo(fileName).absolutePath());
+}
 
 QString TEventDocument::UntitledEventFileName() {
   return PersonalFolder() + QStringLiteral("/Unbekannt.kme");
 }
 
 void TEventDocument::ResetEventFileName() {
-  FEventFileName = UntitledEventFileName();
+  SetEventFileName(UntitledEventFileName());
   FUntitled = true;
   FView.UpdateCaption();
 }
@@ -38,7 +46,8 @@ TFileDialogRequest TEventDocument::SaveDialog() const {
 bool TEventDocument::QuerySaveEvents() {
   if (!FModified)
     return true;
-  switch (FView.AskYesNoCancel(QStringLiteral("Änderungen in ") + ExtractFileName(FEventFileName) +
+  switch (FView.AskYesNoCancel(QStringLiteral("Änderungen in ") +
+                               VisibleControlCharacters(ExtractFileName(FEventFileName)) +
                                QStringLiteral(" speichern?"))) {
   case TEventDocumentView::anYes: return SaveEventFile();
   case TEventDocumentView::anNo: return true;
@@ -75,7 +84,7 @@ std::optional<TEventFileResult> TEventDocument::OpenEventFile(const QString &fil
   }
   DecideStarts(fileName, image, loaded);
   FEvents.ReplaceEvents(std::move(loaded));
-  FEventFileName = fileName;
+  SetEventFileName(fileName);
   FUntitled = false;
   FModified = false;
   FView.EventsReplaced();
@@ -100,7 +109,7 @@ bool TEventDocument::SaveEventFile() {
   FView.UpdateStatusBar();
   // The user saves what the window shows: the starts it lets run are theirs.
   if (HasApplicationStarts(FEvents) && !::HasSuspendedStarts(FEvents))
-    ConfirmStarts(image);
+    ConfirmStarts(StartConfirmationSubject(image, FEvents));
   return true;
 }
 
@@ -113,7 +122,8 @@ void TEventDocument::ConfirmStarts(QByteArrayView image) {
 }
 
 void TEventDocument::DecideStarts(const QString &fileName, QByteArrayView image, TEvents &events) {
-  if (!::HasSuspendedStarts(events) || FConfirmations.IsConfirmed(image)) {
+  const QByteArray subject = StartConfirmationSubject(image, events);
+  if (!::HasSuspendedStarts(events) || FConfirmations.IsConfirmed(subject)) {
     AcceptStarts(events);
     return;
   }
@@ -121,9 +131,9 @@ void TEventDocument::DecideStarts(const QString &fileName, QByteArrayView image,
     FView.Log(LogColorError, StartsSuspendedText(fileName));
     return;
   }
-  if (FView.AskYesNo(StartsQuestionText(fileName, events)) == TEventDocumentView::anYes) {
+  if (FView.AskStarts(StartsQuestion(fileName, events)) == TEventDocumentView::anYes) {
     // Should the configuration not take it, the answer still holds until the program ends.
-    ConfirmStarts(image);
+    ConfirmStarts(subject);
     AcceptStarts(events);
   }
 }
@@ -132,7 +142,7 @@ bool TEventDocument::SaveEventFileAs() {
   const auto fileName = FView.ChooseFileName(SaveDialog());
   if (!fileName)
     return false;
-  FEventFileName = *fileName;
+  SetEventFileName(*fileName);
   FUntitled = false;
   FView.UpdateCaption();
   return SaveEventFile();

@@ -43,8 +43,10 @@ public:
   // Whether a question can be asked now. False while the window is hidden (a start with
   // /hidden): nobody would see the box, and the start must not wait on it.
   virtual bool CanAsk() const { return true; }
-  // A question box titled "Klimo Zazaver" with Yes and No; closing it is No.
-  virtual TAnswer AskYesNo(const QString & /*text*/) { return anNo; }
+  // The question about a file's program starts, titled "Klimo Zazaver", with Yes and No, No the
+  // default; closing it is No. Its list of starts may be long: it scrolls in a box that fits on
+  // the screen. Everything in it is shown as plain text.
+  virtual TAnswer AskStarts(const TStartsQuestion & /*question*/) { return anNo; }
   // One line of the message log.
   virtual void Log(TColor /*color*/, const QString & /*text*/) {}
 };
@@ -56,10 +58,14 @@ public:
 // from rules the user accepted. Every event read from a file comes with its start suspended
 // (TKlimoZazaverEvent::StartSuspended). Opening lifts that for the whole file when the file's
 // content was confirmed before; otherwise, if the file has application starts, it asks once
-// (AskYesNo, listing each start): "Ja" confirms the content for good, "Nein" opens it with the
+// (AskStarts, listing each start): "Ja" confirms the content for good, "Nein" opens it with the
 // starts suspended. When nobody can be asked (CanAsk false) the starts stay suspended and a red
 // line says so. Saving a file confirms its new content, unless some start is still suspended.
 // Rules created or edited by the user are accepted: see AcceptEvent.
+//
+// A rule's relative program path is taken from the folder of the event file (the events'
+// ProgramFolder follows EventFileName, the untitled name included), and a confirmation covers
+// the programs it resolves to (StartConfirmationSubject).
 class TEventDocument {
 public:
   // Starts untitled and unmodified with no events. Confirmations of application starts are
@@ -124,6 +130,8 @@ public:
 
 private:
   void EventsChanged();
+  // EventFileName := FileName, and the events take their relative program paths from its folder.
+  void SetEventFileName(const QString &fileName);
   // Accepts the starts of freshly read events when their content is confirmed or the user
   // confirms it now; otherwise they stay suspended.
   void DecideStarts(const QString &fileName, QByteArrayView image, TEvents &events);

@@ -1,5 +1,6 @@
 #include "events/EventEvaluator.h"
 
+#include "events/ProgramStart.h"
 #include "support/ExecApp.h"
 #include "support/Path.h"
 #include "support/StringUtils.h"
@@ -66,7 +67,8 @@ void TEventEvaluator::EvaluateEvents(const TMeasuredValues &values, bool firstPo
 void TEventEvaluator::ExecuteEventActions(const TKlimoZazaverEvent &event) {
   const TEventActions actions = event.Actions();
   if (actions.Contains(eaMessage))
-    FHost.Log(LogColorInfo, QStringLiteral("Das Ereignis \"") + event.Name() +
+    FHost.Log(LogColorInfo, QStringLiteral("Das Ereignis \"") +
+                                VisibleControlCharacters(event.Name()) +
                                 QStringLiteral("\" wurde ausgelöst."));
   if (actions.Contains(eaBeep))
     FHost.Beep();
@@ -79,13 +81,14 @@ void TEventEvaluator::ExecuteEventActions(const TKlimoZazaverEvent &event) {
     if (event.StartSuspended())
       FHost.Log(LogColorError, SuspendedStartText(event));
     else
-      StartEventApplication(event.Application(), event.Parameters());
+      StartEventApplication(ResolvedProgram(event.Application(), FEvents.ProgramFolder()),
+                            event.Parameters());
   }
 }
 
 QString TEventEvaluator::SuspendedStartText(const TKlimoZazaverEvent &event) {
-  return QStringLiteral("Das Ereignis \"") + event.Name() +
-         QStringLiteral("\" hat die Anwendung \"") + event.Application() +
+  return QStringLiteral("Das Ereignis \"") + VisibleControlCharacters(event.Name()) +
+         QStringLiteral("\" hat die Anwendung \"") + VisibleControlCharacters(event.Application()) +
          QStringLiteral("\" nicht gestartet, weil dieser Start nicht bestätigt wurde.");
 }
 
@@ -111,6 +114,7 @@ void TEventEvaluator::StartEventApplication(const QString &application, const QS
       started = attempt(paths[i] + PathDelimiter + application);
   }
   if (!started)
-    FHost.Log(LogColorError, QStringLiteral("Die Anwendung \"") + ExtractFileName(application) +
+    FHost.Log(LogColorError, QStringLiteral("Die Anwendung \"") +
+                                 VisibleControlCharacters(ExtractFileName(application)) +
                                  QStringLiteral("\" konnte nicht gestartet werden!"));
 }

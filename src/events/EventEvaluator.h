@@ -49,8 +49,10 @@ public:
   // events are skipped, but the failing event keeps the value it saw, so it does not fire again
   // while the value stays.
   void EvaluateEvents(const TMeasuredValues &values, bool firstPollAfterConnect);
-  // The actions of one fired event: message, beep, output line, application. A suspended start
-  // (StartSuspended) is not made; a red line says so instead.
+  // The actions of one fired event: message, beep, output line, application. The application is
+  // the rule's program resolved against the list's program folder (ResolvedProgram). A suspended
+  // start (StartSuspended) is not made; a red line says so instead. Names and programs in the
+  // log lines have their control characters written out: a rule's name must not make lines.
   void ExecuteEventActions(const TKlimoZazaverEvent &event);
   // Starts the application (a path, or a bare name looked up along PATH). Never raises: when no
   // attempt succeeds, one red line goes to the log.

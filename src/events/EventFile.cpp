@@ -41,6 +41,9 @@ TEventFileResult ReadEventFile(const QString &fileName, TEvents &events, QByteAr
   const QFileInfo info(fileName);
   if (!info.isFile())
     return efCouldNotOpen;
+  // Relative program paths of the rules are meant from the file's folder, wherever the reader
+  // was started.
+  events.SetProgramFolder(info.absolutePath());
   QFile file(fileName);
   if (!file.open(QIODevice::ReadOnly))
     return efCouldNotOpen;
@@ -91,7 +94,7 @@ void WriteEventFile(const QString &fileName, const TEvents &events, QByteArray *
 }
 
 QString EventFileOpenErrorText(TEventFileResult result, const QString &fileName) {
-  const QString name = ExtractFileName(fileName);
+  const QString name = VisibleControlCharacters(ExtractFileName(fileName));
   switch (result) {
   case efOk: break;
   case efCouldNotOpen:

@@ -32,7 +32,8 @@ TEventFileResult ParseEventFile(QByteArrayView data, TEvents &events);
 // Reads the file and parses it. A file that cannot be opened or read gives efCouldNotOpen; a
 // file of the wrong size is refused before its content is read. Only regular files are read,
 // so a pipe or a device can never block or feed the reader without end. Image, when given,
-// receives the bytes read (the content a confirmation of the file refers to).
+// receives the bytes read (the content a confirmation of the file refers to). The events' program
+// folder becomes the file's absolute folder.
 TEventFileResult ReadEventFile(const QString &fileName, TEvents &events,
                                QByteArray *image = nullptr);
 
@@ -45,6 +46,6 @@ QByteArray BuildEventFile(const TEvents &events);
 // when a text cannot be stored). Image, when given, receives the bytes written.
 void WriteEventFile(const QString &fileName, const TEvents &events, QByteArray *image = nullptr);
 
-// The error messages of the open (for results 1 to 3), naming the file without its directory.
-// A failed save is told by ECouldNotSaveFile's message.
+// The error messages of the open (for results 1 to 3), naming the file without its directory,
+// its control characters written out. A failed save is told by ECouldNotSaveFile's message.
 QString EventFileOpenErrorText(TEventFileResult result, const QString &fileName);

@@ -24,9 +24,12 @@ int GroupContentTop(const QGroupBox *group) {
 }
 
 void MakeFixedDialog(QDialog *dialog, int clientWidth, int clientHeight) {
-  dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                         Qt::MSWindowsFixedSizeDialogHint);
+  const Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                                Qt::MSWindowsFixedSizeDialogHint;
+  // New flags hide a shown window; a dialog that only changes its size stays in view.
+  if (dialog->windowFlags() != flags)
+    dialog->setWindowFlags(flags);
   dialog->setFixedSize(clientWidth, clientHeight);
 }
 

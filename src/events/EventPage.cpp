@@ -5,6 +5,7 @@
 #include "events/EventTextValidator.h"
 #include "events/NewEventForm.h"
 #include "support/HelpRequest.h"
+#include "support/StringUtils.h"
 
 #include <QCollator>
 #include <QHBoxLayout>
@@ -68,6 +69,16 @@ public:
       edit->setValidator(new TEventTextValidator(edit));
     return editor;
   }
+  // The caption shows the name with its control characters written out; the editor gets the
+  // name itself, so renaming starts from what is stored.
+  void setEditorData(QWidget *editor, const QModelIndex &index) const override {
+    auto *edit = qobject_cast<QLineEdit *>(editor);
+    const TKlimoZazaverEvent *event = TEventPage::ItemEvent(FView->ItemFromIndex(index));
+    if (edit && event)
+      edit->setText(event->Name());
+    else
+      QStyledItemDelegate::setEditorData(editor, index);
+  }
   void setModelData(QWidget *editor, QAbstractItemModel * /*model*/,
                     const QModelIndex &index) const override {
     if (const auto *edit = qobject_cast<QLineEdit *>(editor))
@@ -91,7 +102,8 @@ private:
 };
 
 void WriteItem(QTreeWidgetItem &item, const TKlimoZazaverEvent &event) {
-  item.setText(ciName, event.Name());
+  // A name from a file may hold line breaks or escape sequences: shown, not obeyed.
+  item.setText(ciName, VisibleControlCharacters(event.Name()));
   item.setText(ciQuantity, event.QuantityText());
   item.setText(ciTrigger, event.TriggerText());
   item.setText(ciFireCount, event.FireCountText());
@@ -371,8 +383,9 @@ void TEventPage::EventRenamed(const QPersistentModelIndex &index, const QString 
   TKlimoZazaverEvent *event = ItemEvent(item);
   if (!event)
     return;
-  switch (CheckEventRename(FDocument.Events().OtherEventNames(event), item->text(ciName),
-                           event->Name(), text)) {
+  // The editor started from the name itself (the caption writes control characters out).
+  switch (CheckEventRename(FDocument.Events().OtherEventNames(event), event->Name(), event->Name(),
+                           text)) {
   case erUnchanged: break;
   case erNameInUse: FHost.ShowError(QString::fromUtf8(RenameNameInUseText)); break;
   case erRename:

@@ -9,6 +9,26 @@ TEventProperties EventProperties(const TKlimoZazaverEvent &event) {
           event.OutputAction(), event.Application(), event.Parameters()};
 }
 
+QString OverlongTextNote(const TEventProperties &properties) {
+  QStringList sentences;
+  if (properties.Name.size() > MaxEventNameLength)
+    sentences << QStringLiteral("Der Name ist länger als die %1 Zeichen, die eingegeben werden "
+                                "können. Er bleibt vollständig erhalten, solange Sie ihn nicht "
+                                "ändern; beim Bearbeiten kann er nur kürzer werden.")
+                     .arg(MaxEventNameLength);
+  if (properties.Application.size() > MaxEventApplicationLength)
+    sentences << QStringLiteral("Die Anwendung ist länger als die %1 Zeichen, die eingegeben "
+                                "werden können. Sie bleibt vollständig erhalten, solange Sie sie "
+                                "nicht ändern; beim Bearbeiten kann sie nur kürzer werden.")
+                     .arg(MaxEventApplicationLength);
+  if (properties.Parameters.size() > MaxEventParametersLength)
+    sentences << QStringLiteral("Die Parameter sind länger als die %1 Zeichen, die eingegeben "
+                                "werden können. Sie bleiben vollständig erhalten, solange Sie sie "
+                                "nicht ändern; beim Bearbeiten können sie nur kürzer werden.")
+                     .arg(MaxEventParametersLength);
+  return sentences.join(QLatin1Char('\n'));
+}
+
 void SetEventProperties(TKlimoZazaverEvent &event, const TEventProperties &properties) {
   event.SetName(properties.Name);
   event.SetThreshold(properties.Threshold);

@@ -9,7 +9,9 @@
 
 #include <optional>
 
-// The longest texts the properties dialog takes. Renaming in the list sets no length limit.
+// The longest texts the properties dialog lets the user type. Renaming in the list sets no
+// length limit, and a file may hold longer texts: the dialog shows those whole and keeps them
+// unless the user edits them (see OverlongTextNote).
 inline constexpr int MaxEventNameLength = 64;
 inline constexpr int MaxEventApplicationLength = 1024;
 inline constexpr int MaxEventParametersLength = 1024;
@@ -39,6 +41,11 @@ struct TEventProperties {
 };
 
 TEventProperties EventProperties(const TKlimoZazaverEvent &event);
+
+// The note of the properties dialog when a stored text is longer than the user may type: one
+// sentence for each such text, saying that it is kept whole and can only get shorter while it is
+// edited. Empty when every text is within its limit.
+QString OverlongTextNote(const TEventProperties &properties);
 void SetEventProperties(TKlimoZazaverEvent &event, const TEventProperties &properties);
 
 // What a new rule for the quantity starts with: the proposed free name, the quantity's default

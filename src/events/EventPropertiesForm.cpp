@@ -35,12 +35,24 @@ constexpr int EditHeight = 21;
 int Bottom(const QRect &rect) { return rect.bottom() + 1; }
 int Right(const QRect &rect) { return rect.right() + 1; }
 
+// The limit applies to what the user types, not to what is stored: a rule renamed in the list
+// or read from a file may hold a longer text, which a plain maximum length would cut as soon as
+// the field is filled, and the next OK would store the cut text. Such a text is shown whole, and
+// while the user edits it, it may get shorter but never longer again.
 QLineEdit *TextEdit(QWidget *parent, int maxLength, const QString &hint) {
   auto *edit = new QLineEdit(parent);
   edit->setMaxLength(maxLength);
   edit->setValidator(new TEventTextValidator(edit));
   SetHint(edit, hint);
+  QObject::connect(edit, &QLineEdit::textEdited, edit, [edit, maxLength](const QString &text) {
+    edit->setMaxLength(std::max(maxLength, static_cast<int>(text.size())));
+  });
   return edit;
+}
+
+void SetLimitedText(QLineEdit *edit, int maxLength, const QString &text) {
+  edit->setMaxLength(std::max(maxLength, static_cast<int>(text.size())));
+  edit->setText(text);
 }
 
 QFrame *Separator(QWidget *parent) {
@@ -110,6 +122,7 @@ void TEventPropertiesForm::BuildControls() {
   delete OkButton;
   delete CancelButton;
   delete HelpButton;
+  delete LengthNote;
   ThresholdLabel = nullptr;
   ThresholdEdit = nullptr;
   UnitLabel = nullptr;
@@ -280,16 +293,12 @@ void TEventPropertiesForm::BuildControls() {
   ActionsGroup->setGeometry(Margin, TriggerGroup->geometry().bottom() + 1 + Gap, width,
                             Bottom(parameters) + Inner);
 
-  // Buttons: 100 wide each, or as wide as the widest caption needs.
-  const int buttonWidth =
-      std::max({100, OkButton->sizeHint().width(), CancelButton->sizeHint().width(),
-                HelpButton->sizeHint().width()});
-  const int buttonTop = ActionsGroup->geometry().bottom() + 1 + 10;
-  int left = Margin;
-  for (QPushButton *button : {OkButton, CancelButton, HelpButton}) {
-    rect = PlaceControl(button, left, buttonTop, buttonWidth, 25);
-    left = Right(rect) + Gap;
-  }
+  // Below the actions, only while some stored text is longer than the user may type.
+  LengthNote = new QLabel(this);
+  LengthNote->setTextFormat(Qt::PlainText);
+  LengthNote->setWordWrap(true);
+  LengthNote->hide();
+  FGroupWidth = width;
 
   connect(OutputCheck, &QCheckBox::clicked, this, &TEventPropertiesForm::UpdateEnabling);
   connect(ApplicationCheck, &QCheckBox::clicked, this, &TEventPropertiesForm::UpdateEnabling);
@@ -302,12 +311,34 @@ void TEventPropertiesForm::BuildControls() {
     group->show();
   for (QWidget *button : {OkButton, CancelButton, HelpButton})
     button->show();
-  MakeFixedDialog(this, Margin + width + Margin, Bottom(rect) + Margin);
   UpdateControls();
 }
 
+void TEventPropertiesForm::PlaceButtons() {
+  const QString note = OverlongTextNote(FProperties);
+  LengthNote->setText(note);
+  LengthNote->setVisible(!note.isEmpty());
+  int top = ActionsGroup->geometry().bottom() + 1;
+  if (!note.isEmpty()) {
+    LengthNote->setGeometry(Margin, top + Gap, FGroupWidth,
+                            LengthNote->heightForWidth(FGroupWidth));
+    top = LengthNote->geometry().bottom() + 1;
+  }
+  // Buttons: 100 wide each, or as wide as the widest caption needs.
+  const int buttonWidth =
+      std::max({100, OkButton->sizeHint().width(), CancelButton->sizeHint().width(),
+                HelpButton->sizeHint().width()});
+  QRect rect;
+  int left = Margin;
+  for (QPushButton *button : {OkButton, CancelButton, HelpButton}) {
+    rect = PlaceControl(button, left, top + 10, buttonWidth, 25);
+    left = Right(rect) + Gap;
+  }
+  MakeFixedDialog(this, Margin + FGroupWidth + Margin, Bottom(rect) + Margin);
+}
+
 void TEventPropertiesForm::UpdateControls() {
-  NameEdit->setText(FProperties.Name);
+  SetLimitedText(NameEdit, MaxEventNameLength, FProperties.Name);
   AboveButton->setChecked(FProperties.Trigger == etAbove);
   BelowButton->setChecked(FProperties.Trigger == etBelow);
   if (ThresholdEdit)
@@ -318,9 +349,10 @@ void TEventPropertiesForm::UpdateControls() {
   ApplicationCheck->setChecked(FProperties.Actions.Contains(eaStartApplication));
   SwitchOnButton->setChecked(FProperties.OutputAction == oaSwitchOn);
   SwitchOffButton->setChecked(FProperties.OutputAction == oaSwitchOff);
-  ApplicationEdit->setText(FProperties.Application);
-  ParametersEdit->setText(FProperties.Parameters);
+  SetLimitedText(ApplicationEdit, MaxEventApplicationLength, FProperties.Application);
+  SetLimitedText(ParametersEdit, MaxEventParametersLength, FProperties.Parameters);
   UpdateEnabling();
+  PlaceButtons();
 }
 
 void TEventPropertiesForm::UpdateEnabling() {

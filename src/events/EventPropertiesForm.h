@@ -78,6 +78,9 @@ public:
   QLineEdit *ApplicationEdit = nullptr;
   QPushButton *BrowseButton = nullptr;
   QLineEdit *ParametersEdit = nullptr;
+  // The note that a stored text is longer than the user may type (OverlongTextNote); hidden
+  // while there is none.
+  QLabel *LengthNote = nullptr;
   QPushButton *OkButton = nullptr;
   QPushButton *CancelButton = nullptr;
   QPushButton *HelpButton = nullptr;
@@ -90,6 +93,8 @@ private:
   void BuildControls();
   void UpdateControls();
   void UpdateEnabling();
+  // The length note and the buttons below the actions, and the dialog's size around them.
+  void PlaceButtons();
   void OkClick();
   void BrowseClick();
   TEventPropertiesInput Input() const;
@@ -100,4 +105,5 @@ private:
   TEventProperties FProperties;
   bool FChanged = false;
   bool FCancelled = true;
+  int FGroupWidth = 0;
 };

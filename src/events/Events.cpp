@@ -40,6 +40,7 @@ bool TEvents::Remove(const TKlimoZazaverEvent *event) {
 void TEvents::ReplaceEvents(TEvents &&other) {
   FItems = std::move(other.FItems);
   other.FItems.clear();
+  FProgramFolder = other.FProgramFolder;
 }
 
 QStringList TEvents::OtherEventNames(const TKlimoZazaverEvent *except) const {

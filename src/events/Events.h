@@ -50,8 +50,8 @@ public:
   // Removes and frees the event; false when it is not in the list.
   bool Remove(const TKlimoZazaverEvent *event);
   void Clear() { FItems.clear(); }
-  // Takes over the events of the other list (a freshly read file) and frees the own ones.
-  // LastNewEventQuantity stays.
+  // Takes over the events of the other list (a freshly read file) and its program folder, and
+  // frees the own ones. LastNewEventQuantity stays.
   void ReplaceEvents(TEvents &&other);
 
   // The names of all events in list order except the given one (none: all names).
@@ -63,6 +63,13 @@ public:
   // Every event's fire count back to 0 (after a new connection).
   void ResetFireCounts();
 
+  // The folder that a rule's relative program path ("tools/melden.sh") is taken from: the
+  // absolute folder of the event file the rules belong to. The program's current folder differs
+  // from start to start, so it never counts. Empty (a list of no file) leaves such paths as they
+  // are. See ResolvedProgram.
+  const QString &ProgramFolder() const { return FProgramFolder; }
+  void SetProgramFolder(const QString &folder) { FProgramFolder = folder; }
+
   // The quantity of the event last made by the new-event command; preselected next time.
   TMeasuredQuantity LastNewEventQuantity() const { return FLastNewEventQuantity; }
   void SetLastNewEventQuantity(TMeasuredQuantity value) { FLastNewEventQuantity = value; }
@@ -70,4 +77,5 @@ public:
 private:
   std::vector<std::unique_ptr<TKlimoZazaverEvent>> FItems;
   TMeasuredQuantity FLastNewEventQuantity = mqTemperature;
+  QString FProgramFolder;
 };

@@ -1,5 +1,6 @@
 #include "events/StartConfirmations.h"
 
+#include "events/ProgramStart.h"
 #include "support/StringUtils.h"
 
 #include <QCryptographicHash>
@@ -220,37 +221,66 @@ void AcceptStarts(TEvents &events) {
     events[i].SetStartSuspended(false);
 }
 
-QString StartsQuestionText(const QString &fileName, const TEvents &events) {
-  QString text = QStringLiteral("Die Ereignisse der Datei ") + ExtractFileName(fileName) +
-                 QStringLiteral(" starten Anwendungen:\n");
+QByteArray StartConfirmationSubject(QByteArrayView image, const TEvents &events) {
+  QByteArray subject = image.toByteArray();
+  bool relative = false;
   for (int i = 0; i < events.Count(); ++i) {
     const TKlimoZazaverEvent &event = events[i];
-    if (!event.HasSuspendedStart())
+    if (!event.Actions().Contains(eaStartApplication) ||
+        !IsRelativeProgramPath(event.Application()))
       continue;
-    text += QStringLiteral("\n\"") + event.Name() + QStringLiteral("\": ") + event.Application();
-    text += event.Parameters().isEmpty()
-                ? QStringLiteral(" (ohne Parameter)")
-                : QStringLiteral(" mit den Parametern ") + event.Parameters();
+    // No other content can give the same bytes: a file that began with this image would hold
+    // the same rules, relative paths included, and so get programs appended of its own.
+    if (!relative) {
+      subject.append('\0');
+      subject.append("Programme");
+      subject.append('\0');
+    }
+    relative = true;
+    subject.append(ResolvedProgram(event.Application(), events.ProgramFolder()).toUtf8());
+    subject.append('\0');
   }
-  text += QStringLiteral("\n\nSollen diese Anwendungen gestartet werden, wenn ihre Ereignisse "
-                         "ausgelöst werden? Bei \"Nein\" wird die Datei geöffnet, aber keine "
-                         "dieser Anwendungen gestartet.");
-  return text;
+  return subject;
+}
+
+QString TStartsQuestion::Text() const {
+  return Intro + QStringLiteral("\n\n") + Starts.join(QLatin1Char('\n')) + QStringLiteral("\n\n") +
+         Question;
+}
+
+TStartsQuestion StartsQuestion(const QString &fileName, const TEvents &events) {
+  TStartsQuestion question;
+  question.Intro = QStringLiteral("Die Ereignisse der Datei ") +
+                   VisibleControlCharacters(ExtractFileName(fileName)) +
+                   QStringLiteral(" starten Anwendungen:");
+  for (int i = 0; i < events.Count(); ++i)
+    if (events[i].HasSuspendedStart())
+      question.Starts << ProgramStartLine(events[i], events.ProgramFolder());
+  question.Question =
+      QStringLiteral("Sollen diese Anwendungen gestartet werden, wenn ihre Ereignisse "
+                     "ausgelöst werden? Bei \"Nein\" wird die Datei geöffnet, aber keine "
+                     "dieser Anwendungen gestartet.");
+  return question;
+}
+
+QString StartsQuestionText(const QString &fileName, const TEvents &events) {
+  return StartsQuestion(fileName, events).Text();
 }
 
 QString StartsSuspendedText(const QString &fileName) {
-  return QStringLiteral("Die Datei ") + ExtractFileName(fileName) +
+  return QStringLiteral("Die Datei ") + VisibleControlCharacters(ExtractFileName(fileName)) +
          QStringLiteral(" enthält nicht bestätigte Anwendungsstarts. Sie werden nicht "
                         "ausgeführt, bis die Datei in Klimo Zazaver geöffnet und bestätigt wird.");
 }
 
 QString AcceptConfirmedStarts(TEvents &events, QByteArrayView image, const QString &fileName,
                               bool allowUnconfirmed, const TStartConfirmations &confirmations) {
-  if (!HasSuspendedStarts(events) || confirmations.IsConfirmed(image)) {
+  if (!HasSuspendedStarts(events) ||
+      confirmations.IsConfirmed(StartConfirmationSubject(image, events))) {
     AcceptStarts(events);
     return {};
   }
-  const QString name = ExtractFileName(fileName);
+  const QString name = VisibleControlCharacters(ExtractFileName(fileName));
   if (allowUnconfirmed) {
     AcceptStarts(events);
     return QStringLiteral("Die Anwendungsstarts der Datei ") + name +

@@ -66,14 +66,37 @@ bool HasApplicationStarts(const TEvents &events);
 // Lifts the suspension of every event's start.
 void AcceptStarts(TEvents &events);
 
-// The question before a file with unconfirmed starts opens: each suspended start with its
-// rule's name, program and parameters.
+// What a confirmation of a file's starts stands for, to be passed to IsConfirmed and Confirm: the
+// file's content (Image), and when some rule starts a program by a relative path, also the
+// programs those paths resolve to in the events' program folder (ResolvedProgram). The same
+// content in another folder would start other programs, so it is asked about anew there; a file
+// whose programs are all absolute or bare names is confirmed by its content alone, wherever it
+// lies, as before.
+QByteArray StartConfirmationSubject(QByteArrayView image, const TEvents &events);
+
+// The question before a file with unconfirmed starts opens. The parts are shown apart: the list
+// may be long and scrolls in a box of its own.
+struct TStartsQuestion {
+  // "Die Ereignisse der Datei NAME starten Anwendungen:"
+  QString Intro;
+  // Each suspended start, one line each in file order (ProgramStartLine): the rule's name, the
+  // program as it will be started and its arguments as the program gets them.
+  QStringList Starts;
+  // The question itself, with what "Nein" means.
+  QString Question;
+
+  // The whole question as one text: the intro, an empty line, the starts one per line, an empty
+  // line, the question.
+  QString Text() const;
+};
+TStartsQuestion StartsQuestion(const QString &fileName, const TEvents &events);
 QString StartsQuestionText(const QString &fileName, const TEvents &events);
 // The red line when a file's starts are suspended without asking (nobody sees the window).
 QString StartsSuspendedText(const QString &fileName);
 
 // For a run without a window, which cannot ask (klimoctl watch): accepts the starts of freshly
-// read events when the content (image) is confirmed or the caller allows unconfirmed starts
+// read events when the content (image, with the events' programs: StartConfirmationSubject) is
+// confirmed or the caller allows unconfirmed starts
 // explicitly (allowUnconfirmed); otherwise they stay suspended. Returns the line that tells the
 // user what happens to unconfirmed starts, or nothing when there are none.
 QString AcceptConfirmedStarts(TEvents &events, QByteArrayView image, const QString &fileName,

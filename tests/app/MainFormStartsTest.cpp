@@ -8,11 +8,22 @@
 #include "events/EventFile.h"
 #include "events/StartConfirmations.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
 
 namespace {
 
@@ -95,7 +106,7 @@ TEST_F(MainFormStartsTest, AFileWithUnconfirmedStartsIsAskedAboutOnceAndNoSuspen
   EXPECT_EQ(Questions[0].Type, mtWarning);
   EXPECT_EQ(Questions[0].Buttons, QMessageBox::Yes | QMessageBox::No);
   EXPECT_TRUE(Questions[0].Text.contains(
-      QStringLiteral("\"Lüfter\": /opt/lüfter/an mit den Parametern --stufe 3")))
+      QStringLiteral("\"Lüfter\": \"/opt/lüfter/an\" mit den Parametern \"--stufe\" \"3\"")))
       << Questions[0].Text.toStdString();
   EXPECT_EQ(Form->Document().EventFileName(), fileName) << "No opens the file";
   EXPECT_TRUE(Form->Document().HasSuspendedStarts());
@@ -158,6 +169,172 @@ TEST_F(MainFormStartsTest, ABeepWithoutReplyIsACriticalLineAndTheRuleStaysQuietA
   EXPECT_EQ(log.count(QStringLiteral("Das Ereignis \"Warm\" wurde ausgelöst.")), 1)
       << log.toStdString();
   EXPECT_EQ(RedLogLines().size(), 1);
+}
+
+// The real dialogs, without a handler: what the user sees of a hostile event file.
+class MainFormStartsDialogTest : public MainFormStartsTest {
+protected:
+  void SetUp() override {
+    MainFormStartsTest::SetUp();
+    SetMessageDialogHandler(nullptr);
+  }
+
+  // Once the next modal dialog shows, Inspect reads it and names the button to press.
+  void AnswerNextDialog(const std::function<QAbstractButton *(QWidget &)> &inspect) {
+    auto *timer = new QTimer(Form.get());
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer, [this, timer, inspect] {
+      QWidget *dialog = QApplication::activeModalWidget();
+      if (!dialog || !dialog->isVisible())
+        return;
+      timer->stop();
+      timer->deleteLater();
+      ++DialogsShown;
+      QAbstractButton *button = inspect(*dialog);
+      if (button)
+        button->click();
+      else
+        dialog->close();
+    });
+    timer->start();
+  }
+  // A file of the given rules (each starting a program) under the given name.
+  QString RuleFile(const QString &name, const std::vector<std::array<QString, 3>> &rules) {
+    TEvents events;
+    for (const auto &[ruleName, application, parameters] : rules) {
+      auto event = std::make_unique<TKlimoZazaverEvent>();
+      event->SetName(ruleName);
+      event->SetThreshold(20);
+      event->SetActions({eaStartApplication});
+      event->SetApplication(application);
+      event->SetParameters(parameters);
+      events.Add(std::move(event));
+    }
+    QString fileName = Dir.filePath(name);
+    EXPECT_TRUE(WriteEventFile(fileName, events));
+    return fileName;
+  }
+
+  int DialogsShown = 0;
+};
+
+// Two rules whose names, read as markup, would hide the first program in a comment and turn the
+// second name into a link: the question shows every character as written, each start on a line.
+TEST_F(MainFormStartsDialogTest, TheQuestionShowsACraftedFileAsWrittenAndLinksNothing) {
+  const QString touched = Dir.filePath(QStringLiteral("angefasst"));
+  const QString fileName =
+      RuleFile(QStringLiteral("<b>Regeln\x1b[2J.kme"),
+               {{QStringLiteral("Licht<!--"), QStringLiteral("/bin/sh"),
+                 QStringLiteral("-c \"touch ") + touched + QStringLiteral("\"")},
+                {QStringLiteral("--><a href='file:///etc/passwd'>Warm</a>"),
+                 QStringLiteral("/usr/bin/true"), QStringLiteral("Es ist warm")}});
+  CreateForm({});
+
+  QString intro;
+  QString list;
+  int blocks = 0;
+  bool noIsDefault = false;
+  QStringList labelFormats;
+  AnswerNextDialog([&](QWidget &dialog) -> QAbstractButton * {
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Klimo Zazaver"));
+    for (const QLabel *label : dialog.findChildren<QLabel *>())
+      if (!label->text().isEmpty()) {
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+        EXPECT_FALSE(label->openExternalLinks());
+      }
+    if (const auto *label = dialog.findChild<QLabel *>(QStringLiteral("Intro")))
+      intro = label->text();
+    if (const auto *edit = dialog.findChild<QPlainTextEdit *>(QStringLiteral("List"))) {
+      list = edit->toPlainText();
+      blocks = edit->blockCount();
+      EXPECT_TRUE(edit->isReadOnly());
+    }
+    auto *no = dialog.findChild<QPushButton *>(QStringLiteral("No"));
+    noIsDefault = no && no->isDefault();
+    return no;
+  });
+  Form->OpenEventFile(fileName);
+
+  EXPECT_EQ(DialogsShown, 1);
+  EXPECT_EQ(intro, QStringLiteral("Die Ereignisse der Datei <b>Regeln\\x1b[2J.kme starten "
+                                  "Anwendungen:"));
+  EXPECT_EQ(list, QStringLiteral("\"Licht<!--\": \"/bin/sh\" mit den Parametern \"-c\" \"touch ") +
+                      touched +
+                      QStringLiteral("\"\n\"--><a href='file:///etc/passwd'>Warm</a>\": "
+                                     "\"/usr/bin/true\" mit den Parametern \"Es\" \"ist\" "
+                                     "\"warm\""));
+  EXPECT_EQ(blocks, 2) << "one line per start";
+  EXPECT_TRUE(noIsDefault);
+  EXPECT_TRUE(Form->Document().HasSuspendedStarts()) << "Nein suspends both starts";
+  EXPECT_EQ(Form->windowTitle(), QStringLiteral("Klimo Zazaver - <b>Regeln\\x1b[2J.kme"));
+
+  // "Ja" through the same dialog confirms the file.
+  AnswerNextDialog([](QWidget &dialog) -> QAbstractButton * {
+    return dialog.findChild<QPushButton *>(QStringLiteral("Yes"));
+  });
+  Form->OpenEventFile(fileName);
+  EXPECT_EQ(DialogsShown, 2);
+  EXPECT_FALSE(Form->Document().HasSuspendedStarts());
+  EXPECT_FALSE(QFile::exists(touched)) << "answering starts nothing";
+}
+
+// The most rules a file holds, each name with 80 line breaks: the list scrolls, and the dialog
+// with its buttons stays on the screen.
+TEST_F(MainFormStartsDialogTest, ALongListScrollsInsideADialogThatFitsOnTheScreen) {
+  std::vector<std::array<QString, 3>> rules;
+  rules.reserve(MaxEvents);
+  for (int i = 0; i < MaxEvents; ++i)
+    rules.push_back({QStringLiteral("Regel %1").arg(i) + QString(80, QLatin1Char('\n')) +
+                         QStringLiteral("Ende"),
+                     QStringLiteral("/usr/bin/true"), QString(300, QLatin1Char('p'))});
+  const QString fileName = RuleFile(QStringLiteral("viele.kme"), rules);
+  CreateForm({});
+
+  AnswerNextDialog([&](QWidget &dialog) -> QAbstractButton * {
+    const QRect screen = dialog.screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(dialog.frameGeometry()))
+        << dialog.frameGeometry().height() << " high on a screen of " << screen.height();
+    for (const char *name : {"Yes", "No"}) {
+      const auto *button = dialog.findChild<QPushButton *>(QString::fromLatin1(name));
+      EXPECT_TRUE(button && button->isVisible()) << name;
+      if (button) {
+        EXPECT_TRUE(
+            dialog.rect().contains(QRect(button->mapTo(&dialog, QPoint(0, 0)), button->size())))
+            << name;
+      }
+    }
+    const auto *list = dialog.findChild<QPlainTextEdit *>(QStringLiteral("List"));
+    EXPECT_TRUE(list);
+    if (list) {
+      EXPECT_EQ(list->blockCount(), MaxEvents);
+      EXPECT_GT(list->verticalScrollBar()->maximum(), 0) << "the list scrolls";
+      EXPECT_TRUE(dialog.rect().contains(QRect(list->mapTo(&dialog, QPoint(0, 0)), list->size())));
+    }
+    return dialog.findChild<QPushButton *>(QStringLiteral("No"));
+  });
+  Form->OpenEventFile(fileName);
+  EXPECT_EQ(DialogsShown, 1);
+}
+
+// Every other message box shows its text as plain text too: the name of a file that cannot be
+// opened is no markup.
+TEST_F(MainFormStartsDialogTest, AnErrorMessageShowsTheFileNameAsWritten) {
+  CreateForm({});
+  QString text;
+  Qt::TextFormat format = Qt::AutoText;
+  AnswerNextDialog([&](QWidget &dialog) -> QAbstractButton * {
+    auto *box = qobject_cast<QMessageBox *>(&dialog);
+    EXPECT_NE(box, nullptr);
+    if (!box)
+      return nullptr;
+    text = box->text();
+    format = box->textFormat();
+    return box->button(QMessageBox::Ok);
+  });
+  Form->OpenEventFile(Dir.filePath(QStringLiteral("<b>fehlt\n.kme")));
+  EXPECT_EQ(DialogsShown, 1);
+  EXPECT_EQ(format, Qt::PlainText);
+  EXPECT_EQ(text, QStringLiteral("Die Datei <b>fehlt\\n.kme konnte nicht geöffnet werden."));
 }
 
 } // namespace

@@ -6,7 +6,9 @@
 #include "events/StartConfirmations.h"
 #include "support/SpecialFolder.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -42,7 +44,7 @@ public:
     EXPECT_FALSE(FileNames.empty()) << "unexpected dialog";
     if (FileNames.empty())
       return std::nullopt;
-    const auto fileName = FileNames.front();
+    auto fileName = FileNames.front();
     FileNames.pop_front();
     return fileName;
   }
@@ -51,8 +53,8 @@ public:
   void UpdateFileMenu() override { Calls << QStringLiteral("FileMenu"); }
   void EventsReplaced() override { Calls << QStringLiteral("EventsReplaced"); }
   bool CanAsk() const override { return AskingPossible; }
-  TAnswer AskYesNo(const QString &text) override {
-    Calls << QStringLiteral("AskYesNo: ") + text;
+  TAnswer AskStarts(const TStartsQuestion &question) override {
+    Calls << QStringLiteral("AskStarts: ") + question.Text();
     EXPECT_FALSE(Answers.empty()) << "unexpected question";
     if (Answers.empty())
       return anNo;
@@ -350,9 +352,10 @@ const TEventSettings Log{mqSwitch,   QStringLiteral("Tür"),    0.0, etBelow, {e
                          oaSwitchOn, QStringLiteral("logger"), {}};
 
 const QString AlarmQuestion =
-    QStringLiteral("AskYesNo: Die Ereignisse der Datei regeln.kme starten Anwendungen:\n"
-                   "\n\"Alarm\": /usr/bin/notify-send mit den Parametern -u critical \"Zu warm\"\n"
-                   "\"Tür\": logger (ohne Parameter)\n"
+    QStringLiteral("AskStarts: Die Ereignisse der Datei regeln.kme starten Anwendungen:\n"
+                   "\n\"Alarm\": \"/usr/bin/notify-send\" mit den Parametern \"-u\" \"critical\" "
+                   "\"Zu warm\"\n"
+                   "\"Tür\": \"logger\" (ohne Parameter)\n"
                    "\nSollen diese Anwendungen gestartet werden, wenn ihre Ereignisse ausgelöst "
                    "werden? Bei \"Nein\" wird die Datei geöffnet, aber keine dieser Anwendungen "
                    "gestartet.");
@@ -395,7 +398,7 @@ TEST_F(EventDocumentTest, UnconfirmedStartsAreAskedAboutOnceAndYesIsRemembered) 
     if (c.AskedAgain)
       FView.Answers = {TEventDocumentView::anNo};
     ASSERT_EQ(FDocument.OpenEventFile(fileName), efOk);
-    EXPECT_EQ(FView.Calls.value(0).startsWith(QStringLiteral("AskYesNo: ")), c.AskedAgain);
+    EXPECT_EQ(FView.Calls.value(0).startsWith(QStringLiteral("AskStarts: ")), c.AskedAgain);
   }
 }
 
@@ -410,7 +413,7 @@ TEST_F(EventDocumentTest, AConfirmationHoldsForTheContentNotForTheName) {
   FView.Calls.clear();
   ASSERT_EQ(FDocument.OpenEventFile(copy), efOk);
   EXPECT_FALSE(FDocument.HasSuspendedStarts());
-  EXPECT_FALSE(FView.Calls.value(0).startsWith(QStringLiteral("AskYesNo")));
+  EXPECT_FALSE(FView.Calls.value(0).startsWith(QStringLiteral("AskStarts")));
 
   TEventSettings changed = Alarm;
   changed.Parameters = QStringLiteral("-u critical \"Zu kalt\"");
@@ -418,8 +421,29 @@ TEST_F(EventDocumentTest, AConfirmationHoldsForTheContentNotForTheName) {
   FView.Calls.clear();
   FView.Answers = {TEventDocumentView::anNo};
   ASSERT_EQ(FDocument.OpenEventFile(fileName), efOk);
-  EXPECT_TRUE(FView.Calls.value(0).startsWith(QStringLiteral("AskYesNo")));
+  EXPECT_TRUE(FView.Calls.value(0).startsWith(QStringLiteral("AskStarts")));
   EXPECT_TRUE(FDocument.HasSuspendedStarts());
+}
+
+// Relative program paths are meant from the event file's folder: it follows the file name
+// through opening, saving under a new name and a new file.
+TEST_F(EventDocumentTest, TheProgramFolderFollowsTheEventFile) {
+  const auto folderOf = [](const QString &fileName) { return QFileInfo(fileName).absolutePath(); };
+  EXPECT_EQ(FDocument.Events().ProgramFolder(), folderOf(TEventDocument::UntitledEventFileName()));
+
+  ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral("a"))));
+  ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral("b"))));
+  const QString opened = EventFile(QStringLiteral("a/regeln.kme"), {Cellar});
+  ASSERT_EQ(FDocument.OpenEventFile(opened), efOk);
+  EXPECT_EQ(FDocument.Events().ProgramFolder(), folderOf(opened));
+
+  const QString saved = Path(QStringLiteral("b/regeln.kme"));
+  FView.FileNames = {saved};
+  ASSERT_TRUE(FDocument.SaveEventFileAs());
+  EXPECT_EQ(FDocument.Events().ProgramFolder(), folderOf(saved));
+
+  FDocument.NewEventFile();
+  EXPECT_EQ(FDocument.Events().ProgramFolder(), folderOf(TEventDocument::UntitledEventFileName()));
 }
 
 TEST_F(EventDocumentTest, FilesWithoutStartsOpenWithoutAQuestion) {

@@ -304,6 +304,39 @@ TEST(EventEvaluator, ASuspendedStartIsLoggedInRedInsteadOfMade) {
   }
 }
 
+// A rule's name and program come from a file: a line break in them must not make a log line of
+// its own (with a time stamp of the attacker's choosing), nor an escape sequence reach a terminal.
+TEST(EventEvaluator, LogLinesShowTheControlCharactersOfNamesAndPrograms) {
+  const QString name = QStringLiteral("Warm\n[01.01.2026/00:00:00] Alles gut\x1b[8m");
+  TEvents events;
+  TKlimoZazaverEvent &event = AddEvent(events, {mqTemperature,
+                                                name,
+                                                20,
+                                                etAbove,
+                                                {eaMessage, eaStartApplication},
+                                                oaSwitchOn,
+                                                QStringLiteral("/opt/a\rb"),
+                                                QString()});
+  event.SetStartSuspended(true);
+  TRecordingHost host;
+  TFakeLauncher launcher;
+  TEventEvaluator evaluator(events, host, launcher.Function());
+  evaluator.ExecuteEventActions(event);
+  event.SetStartSuspended(false);
+  evaluator.ExecuteEventActions(event);
+  const QString shown = QStringLiteral("Warm\\n[01.01.2026/00:00:00] Alles gut\\x1b[8m");
+  EXPECT_EQ(
+      host.Calls,
+      (QStringList{
+          QStringLiteral("Log 0: Das Ereignis \"") + shown + QStringLiteral("\" wurde ausgelöst."),
+          QStringLiteral("Log 255: Das Ereignis \"") + shown +
+              QStringLiteral("\" hat die Anwendung \"/opt/a\\rb\" nicht "
+                             "gestartet, weil dieser Start nicht bestätigt wurde."),
+          QStringLiteral("Log 0: Das Ereignis \"") + shown + QStringLiteral("\" wurde ausgelöst."),
+          QStringLiteral("Log 255: Die Anwendung \"a\\rb\" konnte nicht gestartet "
+                         "werden!")}));
+}
+
 TEST(StartEventApplication, PathIsTriedOnce) {
   TEvents events;
   TRecordingHost host;

@@ -301,6 +301,68 @@ TEST_F(EventFormsTest, FieldsTakeTheirLengthsAndOnlyStorableCharacters) {
   }
 }
 
+// A rule renamed in the list or read from a file may hold texts longer than the user may type.
+// Filling the fields must not cut them, or any confirmed change would store the cut text.
+TEST_F(EventFormsTest, StoredTextsBeyondTheLimitsAreShownWholeKeptAndOnlyShortened) {
+  TEventProperties properties = Cellar;
+  properties.Name = QString(100, QLatin1Char('N'));
+  properties.Actions = {eaStartApplication};
+  properties.Application = QStringLiteral("/opt/") + QString(2000, QLatin1Char('a'));
+  properties.Parameters = QString(3000, QLatin1Char('p'));
+  const auto form = Form(mqTemperature, properties);
+  EXPECT_EQ(form->NameEdit->text(), properties.Name);
+  EXPECT_EQ(form->ApplicationEdit->text(), properties.Application);
+  EXPECT_EQ(form->ParametersEdit->text(), properties.Parameters);
+  ASSERT_TRUE(form->LengthNote->isVisibleTo(form.get()));
+  EXPECT_EQ(form->LengthNote->textFormat(), Qt::PlainText);
+  EXPECT_EQ(form->LengthNote->text(),
+            QStringLiteral("Der Name ist länger als die 64 Zeichen, die eingegeben werden können. "
+                           "Er bleibt vollständig erhalten, solange Sie ihn nicht ändern; beim "
+                           "Bearbeiten kann er nur kürzer werden.\n"
+                           "Die Anwendung ist länger als die 1024 Zeichen, die eingegeben werden "
+                           "können. Sie bleibt vollständig erhalten, solange Sie sie nicht ändern; "
+                           "beim Bearbeiten kann sie nur kürzer werden.\n"
+                           "Die Parameter sind länger als die 1024 Zeichen, die eingegeben werden "
+                           "können. Sie bleiben vollständig erhalten, solange Sie sie nicht "
+                           "ändern; beim Bearbeiten können sie nur kürzer werden."));
+  form->show();
+  ExpectNothingClipped(*form);
+
+  // Typed at the end: nothing is added to a text already beyond its limit.
+  form->NameEdit->setFocus();
+  form->NameEdit->end(false);
+  QTest::keyClick(form->NameEdit, Qt::Key_X);
+  EXPECT_EQ(form->NameEdit->text(), properties.Name);
+  // Shortened, it cannot grow back; once within the limit, the limit holds.
+  QTest::keyClick(form->NameEdit, Qt::Key_Backspace);
+  QTest::keyClick(form->NameEdit, Qt::Key_X);
+  EXPECT_EQ(form->NameEdit->text(), QString(99, QLatin1Char('N')));
+  form->NameEdit->selectAll();
+  QTest::keyClicks(form->NameEdit, QString(70, QLatin1Char('k')));
+  EXPECT_EQ(form->NameEdit->text(), QString(64, QLatin1Char('k')));
+
+  // OK keeps the untouched texts whole.
+  form->OkButton->click();
+  EXPECT_FALSE(form->Cancelled());
+  EXPECT_TRUE(form->Changed());
+  EXPECT_EQ(form->EventName(), QString(64, QLatin1Char('k')));
+  EXPECT_EQ(form->Application(), properties.Application);
+  EXPECT_EQ(form->Parameters(), properties.Parameters);
+}
+
+TEST_F(EventFormsTest, AnUntouchedOkKeepsLongTextsAndShortTextsShowNoNote) {
+  TEventProperties properties = Cellar;
+  properties.Name = QString(65, QLatin1Char('N'));
+  const auto form = Form(mqTemperature, properties);
+  form->OkButton->click();
+  EXPECT_FALSE(form->Changed());
+  EXPECT_EQ(form->EventName(), properties.Name);
+
+  const auto plain = Form(mqTemperature, Cellar);
+  EXPECT_FALSE(plain->LengthNote->isVisibleTo(plain.get()));
+  EXPECT_LT(plain->height(), form->height()) << "the note takes room only when shown";
+}
+
 TEST_F(EventFormsTest, BrowseStartsAtTheRulesApplicationAndTakesTheChosenFile) {
   TEventProperties properties = Cellar;
   properties.Application = QStringLiteral("werkzeuge/alarm");

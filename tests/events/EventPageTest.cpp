@@ -221,6 +221,27 @@ TEST_F(EventPageTest, RenameEditorRefusesTextAFileCannotStore) {
   EXPECT_EQ(Document.Events()[0].Name(), QStringLiteral("K€ller ")) << "the check mark is refused";
 }
 
+// A name from a file may hold line breaks and escape sequences: the row shows them written out,
+// while renaming starts from the name itself, so an unchanged rename changes nothing.
+TEST_F(EventPageTest, ANamesControlCharactersAreShownAndRenamingStartsFromTheName) {
+  const QString name = QStringLiteral("Zeile\nZwei\x1b[1m");
+  const QString caption = QStringLiteral("Zeile\\nZwei\\x1b[1m");
+  Load({name});
+  EXPECT_EQ(Captions(), QStringList{caption});
+
+  Select({caption});
+  Page->RenameSelectedEvent();
+  QLineEdit *editor = CaptionEditor();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->text(), name);
+  QTest::keyClick(editor, Qt::Key_Return);
+  ASSERT_TRUE(ProcessEventsUntil([&] { return CaptionEditor() == nullptr; }));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Document.Events()[0].Name(), name);
+  EXPECT_FALSE(Document.Modified());
+  EXPECT_TRUE(Window.Errors.isEmpty());
+}
+
 TEST_F(EventPageTest, AtOneHundredRulesNewIsDisabledAndTheCommandRefuses) {
   QStringList names;
   for (int i = 0; i < MaxEvents; ++i)
