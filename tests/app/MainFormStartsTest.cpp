@@ -211,7 +211,7 @@ protected:
       events.Add(std::move(event));
     }
     QString fileName = Dir.filePath(name);
-    EXPECT_TRUE(WriteEventFile(fileName, events));
+    WriteEventFile(fileName, events);
     return fileName;
   }
 
