@@ -128,13 +128,16 @@ TSerialOpenResult TPosixSerialPlatform::Open(const std::string &devicePath) {
   if (fd < 0)
     return {InvalidHandle, errno};
   int error = TakeExclusively(fd);
+  // Only a flag we set ourselves is cleared again: one found set is another program's hold.
+  const bool exclusiveIsOurs = error == 0;
   TUucpLock lockFile;
   if (error == 0 && ::fstat(fd, &status) == 0 &&
       (FLockPseudoTerminals || !IsPseudoTerminal(status.st_rdev)))
     error = lockFile.Acquire(FPaths.LockDirectory,
                              UucpLockNames(CanonicalPath(devicePath), status.st_rdev).front());
   if (error != 0) {
-    ::ioctl(fd, TIOCNXCL);
+    if (exclusiveIsOurs)
+      ::ioctl(fd, TIOCNXCL);
     ::close(fd);
     return {InvalidHandle, error};
   }

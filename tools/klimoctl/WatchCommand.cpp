@@ -43,13 +43,25 @@ public:
     if (Monitor)
       Monitor->EvaluateEvents();
   }
-  void PollFinished(bool) override {
+  void PollFinished(bool succeeded) override {
+    if (!succeeded)
+      PollFailed = true;
     if (OnPollFinished)
       OnPollFinished();
+  }
+  void DeviceLost(int) override {
+    Lost = true;
+    if (OnDeviceLost)
+      OnDeviceLost();
   }
 
   TEventMonitor *Monitor = nullptr;
   std::function<void()> OnPollFinished;
+  // The box's port went away; the acquisition has disconnected (and waits for it with
+  // --reconnect).
+  std::function<void()> OnDeviceLost;
+  bool PollFailed = false;
+  bool Lost = false;
   // A poll was stored; its rules are evaluated next.
   std::function<void()> OnPollStored;
 
@@ -109,6 +121,7 @@ int RunWatchCommand(const QStringList &allArgs) {
     }
   }
   TAcquisition acquisition(view);
+  acquisition.SetReconnectAfterLoss(arguments.Reconnect);
   TEventMonitor monitor(acquisition, events,
                         [&view](TColor color, const QString &text) { view.Log(color, text); });
   // Like the program: an error of a rule's action is logged in red and the watch runs on.
@@ -125,6 +138,11 @@ int RunWatchCommand(const QStringList &allArgs) {
   int polls = 0;
   view.OnPollFinished = [&] {
     if (arguments.Count > 0 && ++polls >= arguments.Count)
+      loop.quit();
+  };
+  // Without --reconnect a box that is gone ends the run: waiting for it is for unattended use.
+  view.OnDeviceLost = [&] {
+    if (!arguments.Reconnect)
       loop.quit();
   };
   // Without them SIGINT would end the watch without disconnecting or exporting: refuse to start.
@@ -155,5 +173,6 @@ int RunWatchCommand(const QStringList &allArgs) {
     PrintError(MeasurementFileSaveErrorText(arguments.ExportFile));
     return 1;
   }
-  return 0;
+  // A failed poll, a lost box included, is status 1 as for poll; the export has been written.
+  return view.PollFailed || view.Lost ? 1 : 0;
 }
