@@ -517,8 +517,8 @@ TEST_F(AcquisitionFakeTest, APortInUseByAnotherProgramIsLoggedAsSuch) {
   Fake->SetError(fcOpen, EBUSY);
   Create();
   Acquisition->Connect(Port);
-  EXPECT_EQ(View.Errors,
-            QStringList{QStringLiteral("Die angegebene Schnittstelle konnte nicht geöffnet werden.")});
+  EXPECT_EQ(View.Errors, QStringList{QStringLiteral(
+                             "Die angegebene Schnittstelle konnte nicht geöffnet werden.")});
   EXPECT_EQ(View.LogLines,
             (std::vector<std::pair<TColor, QString>>{
                 {LogColorError, QStringLiteral("Die Schnittstelle COM9 konnte nicht geöffnet "
