@@ -13,9 +13,12 @@
 namespace {
 
 QString SystemReason(int error) {
-  return QStringLiteral("%1 (Systemfehler %2)")
-      .arg(QString::fromLocal8Bit(std::strerror(error)))
-      .arg(error);
+  // The one refusal a user can do something about at once, said in our own words: the system's
+  // "Device or resource busy" does not say who.
+  const QString reason = error == EBUSY
+                             ? QStringLiteral("Sie wird von einem anderen Programm benutzt")
+                             : QString::fromLocal8Bit(std::strerror(error));
+  return QStringLiteral("%1 (Systemfehler %2)").arg(reason).arg(error);
 }
 } // namespace
 
@@ -25,6 +28,24 @@ QString PortOpenFailureText(int port, int systemError) {
   if (systemError != 0)
     text += QStringLiteral(": ") + SystemReason(systemError);
   return text + QLatin1Char('.');
+}
+
+QString DeviceLostText(int port) {
+  return QStringLiteral("Die Schnittstelle %1 ist nicht mehr vorhanden (Gerät entfernt oder "
+                        "Verbindung unterbrochen); die Verbindung zum Klimobox wird getrennt.")
+      .arg(ComPortName(port));
+}
+
+QString AwaitingPortText(int port) {
+  return QStringLiteral(
+             "Sobald die Schnittstelle %1 wieder vorhanden ist, wird die Verbindung neu aufgebaut.")
+      .arg(ComPortName(port));
+}
+
+QString ReconnectedText(int port) {
+  return QStringLiteral("Die Schnittstelle %1 ist wieder vorhanden; die Verbindung zum Klimobox "
+                        "wurde wiederhergestellt.")
+      .arg(ComPortName(port));
 }
 
 QString SerialAccessDeniedText() {
@@ -42,13 +63,13 @@ TAcquisition::TAcquisition(TAcquisitionView &view, QObject *parent)
 
 TAcquisition::TAcquisition(TAcquisitionView &view, std::shared_ptr<TSerialPlatform> platform,
                            QObject *parent)
-    : QObject(parent), FView(view), FPlatform(std::move(platform)) {
+    : QObject(parent), FView(view),
+      FPlatform(platform ? std::move(platform) : DefaultSerialPlatform()) {
   Init();
 }
 
 void TAcquisition::Init() {
-  FFreePorts =
-      FPlatform ? std::make_unique<TFreeComPorts>(FPlatform) : std::make_unique<TFreeComPorts>();
+  FFreePorts = std::make_unique<TFreeComPorts>(FPlatform);
   FFreePorts->SetLastPort(LastPortNumber);
   FFreePorts->OnChange = [this](TFreeComPorts &) {
     FView.FillPortCombo();
@@ -56,34 +77,44 @@ void TAcquisition::Init() {
   };
   FFreePorts->Refresh();
 
-  FKlimo = FPlatform ? std::make_unique<TKlimo>(FPlatform) : std::make_unique<TKlimo>();
+  FKlimo = std::make_unique<TKlimo>(FPlatform);
   FPollEngine = std::make_unique<TPollEngine>(*FKlimo);
 
   FJob = std::make_unique<TJob>();
-  FJob->SetOnExecute([this](TJob &) { return FPollEngine->PollDevice() ? 0 : 1; });
+  FJob->SetOnExecute([this](TJob &) -> int {
+    if (FPollEngine->PollDevice())
+      return prSucceeded;
+    return FKlimo->DeviceLost() ? prDeviceLost : prFailed;
+  });
   FJob->SetOnFinished([this](TJob &, int result) { PollJobFinished(result); });
   FJob->SetPriority(QThread::HighPriority);
 
   TakeSnapshot();
   FPollTimer.setInterval(2000);
   connect(&FPollTimer, &QTimer::timeout, this, &TAcquisition::PollTimerTick);
+  FReconnectTimer.setInterval(ReconnectIntervalMs);
+  connect(&FReconnectTimer, &QTimer::timeout, this, &TAcquisition::ReconnectTimerTick);
 }
 
 TAcquisition::~TAcquisition() {
   FPollTimer.stop();
+  FReconnectTimer.stop();
   // The job runner waits for a running poll itself; the free-port monitor is joined by its
   // owner. Both go before the driver they use.
   FJob.reset();
   FFreePorts.reset();
 }
 
-void TAcquisition::Connect(int port) {
+void TAcquisition::Connect(int port) { ConnectPort(port, false); }
+
+void TAcquisition::ConnectPort(int port, bool resuming) {
   if (port <= 0 || FConnectionState != csDisconnected)
     return;
   FConnectionState = csConnecting;
   FView.UpdateConnectionControls();
   FFreePorts->SetActive(false);
 
+  QString failure;
   try {
     FKlimo->SetPort(port);
     FKlimo->Connect();
@@ -91,29 +122,46 @@ void TAcquisition::Connect(int port) {
   } catch (const ECouldNotOpenPort &error) {
     // The box keeps its fixed text; the log keeps the system's reason, and a missing right to
     // the serial devices is explained once.
-    FView.Log(LogColorError, PortOpenFailureText(port, error.SystemError()));
+    if (!resuming || !FResumeFailureLogged)
+      FView.Log(LogColorError, PortOpenFailureText(port, error.SystemError()));
+    if (resuming)
+      FResumeFailureLogged = true;
     if (error.SystemError() == EACCES && !FAccessHintShown) {
       FAccessHintShown = true;
       FView.Log(LogColorError, SerialAccessDeniedText());
     }
     if (FFreePorts->Refresh())
       FView.FillPortCombo();
-    FView.ShowError(QStringLiteral("Die angegebene Schnittstelle konnte nicht geöffnet werden."));
+    failure = QStringLiteral("Die angegebene Schnittstelle konnte nicht geöffnet werden.");
   } catch (const ENoResponse &) {
-    FView.ShowError(QStringLiteral("Der Klimobox antwortet nicht."));
+    failure = QStringLiteral("Der Klimobox antwortet nicht.");
   } catch (const std::exception &) {
-    FView.ShowError(QStringLiteral("Es konnte keine Verbindung zum Klimobox aufgebaut werden."));
+    failure = QStringLiteral("Es konnte keine Verbindung zum Klimobox aufgebaut werden.");
+  }
+  if (!failure.isEmpty()) {
+    // An unattended retry has no one to click a box away: it logs its first failure and tries
+    // again at the next look.
+    if (!resuming)
+      FView.ShowError(failure);
+    else if (!FResumeFailureLogged) {
+      FResumeFailureLogged = true;
+      FView.Log(LogColorError, failure);
+    }
   }
 
   if (FConnectionState == csConnected) {
-    FMeasurements.Clear();
+    if (!resuming)
+      FMeasurements.Clear();
     FView.UpdateFileMenu();
-    FView.ResetFireCounts();
-    FView.UpdateChart();
+    if (!resuming) {
+      FView.ResetFireCounts();
+      FView.UpdateChart();
+    }
     ApplyPollInterval();
     FPollTimer.start();
     FView.AdvanceTrayAnimation();
-    FFirstPollAfterConnect = true;
+    if (!resuming)
+      FFirstPollAfterConnect = true;
     // Fills the driver's cache so the page shows values at once; nothing is stored, the first
     // record comes from the job started below.
     FPollEngine->PollDevice();
@@ -122,7 +170,10 @@ void TAcquisition::Connect(int port) {
     FView.UpdateLatestValues();
     FView.UpdateStatusBar();
     FJob->Start();
-    FView.Log(LogColorInfo, QStringLiteral("Es wurde eine Verbindung zum Klimobox aufgebaut."));
+    FView.Log(LogColorInfo, resuming ? ReconnectedText(port)
+                                     : QStringLiteral("Es wurde eine Verbindung zum Klimobox "
+                                                      "aufgebaut."));
+    StopAwaitingPort();
   } else {
     FConnectionState = csDisconnected;
     TakeSnapshot();
@@ -183,9 +234,48 @@ void TAcquisition::PollTimerTick() {
     FJob->Start();
 }
 
+void TAcquisition::ReconnectTimerTick() {
+  if (!FAwaitedPort || FConnectionState != csDisconnected)
+    return;
+  const int port = *FAwaitedPort;
+  // Only a look, as the port monitor takes it: opening a port that is not the box's would
+  // disturb whatever else is attached there.
+  const std::optional<std::string> path = FPlatform->PortDevicePath(port);
+  if (!path || FPlatform->ProbeDevice(*path) != dsFree)
+    return;
+  if (FFreePorts->Refresh())
+    FView.FillPortCombo();
+  FView.SelectPort(port);
+  ConnectPort(port, true);
+}
+
+void TAcquisition::StopAwaitingPort() {
+  FAwaitedPort.reset();
+  FReconnectTimer.stop();
+}
+
+void TAcquisition::HandleDeviceLost() {
+  const int port = FKlimo->Port();
+  FView.Log(LogColorError, DeviceLostText(port));
+  // The same as "Trennen": the port is closed, the page and the monitor follow.
+  Disconnect();
+  if (FConnectionState != csDisconnected)
+    return;
+  if (FReconnectAfterLoss) {
+    FAwaitedPort = port;
+    FResumeFailureLogged = false;
+    FReconnectTimer.start();
+    FView.Log(LogColorInfo, AwaitingPortText(port));
+  }
+  FView.DeviceLost(port);
+}
+
 void TAcquisition::PollJobFinished(int result) {
-  if (result != 0) {
-    FView.Log(LogColorError, PollFailedText());
+  if (result != prSucceeded) {
+    if (result == prDeviceLost && FConnectionState == csConnected)
+      HandleDeviceLost();
+    else
+      FView.Log(LogColorError, PollFailedText());
     FView.PollFinished(false);
     return;
   }

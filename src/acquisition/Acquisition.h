@@ -7,6 +7,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -33,8 +34,20 @@ struct TStatusTexts {
   QString Connected, Battery, Charging;
 };
 
+// What a poll job hands back.
+enum TPollJobResult : std::uint8_t {
+  prSucceeded = 0,
+  prFailed = 1,     // the box did not answer as it should; the next tick tries again
+  prDeviceLost = 2, // the system reported the port as gone: the connection is ended
+};
+
 // The log line of a port that would not open, with the system's reason when there is one.
 QString PortOpenFailureText(int port, int systemError);
+// The log lines of a box whose port went away during a connection, of the wait for its return,
+// and of its return.
+QString DeviceLostText(int port);
+QString AwaitingPortText(int port);
+QString ReconnectedText(int port);
 // Logged once when the system refuses a port for want of rights.
 QString SerialAccessDeniedText();
 
@@ -72,6 +85,11 @@ public:
   virtual void ShowTrayIdleIcon() {}
   // The end of every poll job's handling, successful or not.
   virtual void PollFinished(bool /*succeeded*/) {}
+  // The box's port went away and the connection was ended because of it (after the disconnect's
+  // own calls, before PollFinished of the poll that found it).
+  virtual void DeviceLost(int /*port*/) {}
+  // The port about to be connected again after a loss: the port list shows it selected.
+  virtual void SelectPort(int /*port*/) {}
 };
 
 // Connection handling, the poll timer, the job runner and the measurement store of the program:
@@ -98,7 +116,7 @@ public:
   const TMeasurements &Measurements() const { return FMeasurements; }
   const QTimer &PollTimer() const { return FPollTimer; }
 
-  // Does nothing unless disconnected and port > 0.
+  // Does nothing unless disconnected and port > 0. A success ends any wait for a lost port.
   void Connect(int port);
   // Does nothing unless connected.
   void Disconnect();
@@ -111,6 +129,19 @@ public:
   // The poll timer's work; public so tests can drive it without waiting for the timer.
   void PollTimerTick();
 
+  // Whether a connection that ended because its port went away is made again, on its own, as
+  // soon as that port is back: for a monitor left running unattended. Off by default.
+  bool ReconnectAfterLoss() const { return FReconnectAfterLoss; }
+  void SetReconnectAfterLoss(bool value) { FReconnectAfterLoss = value; }
+  // The lost port being waited for, if any.
+  std::optional<int> AwaitedPort() const { return FAwaitedPort; }
+  const QTimer &ReconnectTimer() const { return FReconnectTimer; }
+  // The reconnect timer's work: looks (without opening anything) whether the awaited port is
+  // there and free, and connects to it when it is. Public for tests, like PollTimerTick.
+  void ReconnectTimerTick();
+  // Seconds between two looks for a lost port.
+  static constexpr int ReconnectIntervalMs = 3000;
+
   // The texts of the device page's value fields and of the status bar's device panels. The
   // driver's part is a snapshot taken whenever the worker leaves the driver alone (at start,
   // around connecting, after every successful poll, after disconnecting), so a refresh while a
@@ -121,6 +152,12 @@ public:
 
 private:
   void Init();
+  // Connect, for the user or (resuming) for a port that came back after a loss. A resumed
+  // connection continues the session: the store, the rules' counts and the first-poll flag stay
+  // as they are, and a failure is logged once instead of shown in a box.
+  void ConnectPort(int port, bool resuming);
+  void HandleDeviceLost();
+  void StopAwaitingPort();
   void TakeSnapshot();
   void PollJobFinished(int result);
   void StoreMeasurement();
@@ -131,6 +168,11 @@ private:
   TConnectionState FConnectionState = csDisconnected;
   bool FFirstPollAfterConnect = false;
   bool FAccessHintShown = false;
+  bool FReconnectAfterLoss = false;
+  std::optional<int> FAwaitedPort;
+  // Only the first failed attempt to resume is logged; the port is tried every few seconds.
+  bool FResumeFailureLogged = false;
+  QTimer FReconnectTimer;
   TMeasurements FMeasurements;
   TLatestValueTexts FValueTexts;
   TStatusTexts FStatusTexts;

@@ -4,7 +4,8 @@
 
 bool TPollEngine::PollDevice() {
   bool ok = ReadAllValues();
-  if (!ok && TryHandshake())
+  // A port the system reports as gone answers nothing any more: no handshake can help.
+  if (!ok && !FKlimo.DeviceLost() && TryHandshake())
     ok = ReadAllValues();
   return ok;
 }

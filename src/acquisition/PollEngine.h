@@ -14,7 +14,8 @@ class TPollEngine {
 public:
   explicit TPollEngine(TKlimo &klimo) : FKlimo(klimo) {}
 
-  // Reads everything; on failure one handshake and, when it succeeds, one more full read.
+  // Reads everything; on failure one handshake and, when it succeeds, one more full read. When
+  // the port turned out to be gone (TKlimo::DeviceLost) the failure stands without a handshake.
   bool PollDevice();
   // Every channel in its fixed order and sample counts; false when any step raises.
   bool ReadAllValues();

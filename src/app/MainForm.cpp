@@ -63,6 +63,8 @@ TMainForm::TMainForm(const TStartOptions &options, std::shared_ptr<TSerialPlatfo
   FDocument->ResetEventFileName();
 
   FAcquisition = std::make_unique<TAcquisition>(*this, std::move(platform));
+  // A monitor left running overnight survives a USB cable pulled and plugged in again.
+  FAcquisition->SetReconnectAfterLoss(true);
   FEventMonitor = std::make_unique<TEventMonitor>(
       *FAcquisition, FDocument->Events(),
       [this](TColor color, const QString &text) { Log(color, text); });

@@ -76,6 +76,22 @@ void TFakeSerialPlatform::SetDefaultDeviceState(TSerialDeviceState state) {
   FDefaultDeviceState = state;
 }
 
+void TFakeSerialPlatform::Unplug(const std::string &devicePath) {
+  {
+    std::lock_guard lock(FMutex);
+    FDeviceStates[devicePath] = dsMissing;
+    for (const auto &[handle, path] : FOpenPaths)
+      if (path == devicePath)
+        FDeadHandles.insert(handle);
+  }
+  FReadsChanged.notify_all();
+}
+
+void TFakeSerialPlatform::Plug(const std::string &devicePath) {
+  std::lock_guard lock(FMutex);
+  FDeviceStates[devicePath] = dsFree;
+}
+
 void TFakeSerialPlatform::SetError(TFakeSerialCallKind kind, int error) {
   std::lock_guard lock(FMutex);
   if (error == 0)
@@ -189,6 +205,8 @@ int TFakeSerialPlatform::TakeErrorLocked(TFakeSerialCallKind kind) {
 int TFakeSerialPlatform::CheckHandleLocked(TFakeSerialCallKind kind, THandle handle) {
   if (FOpen.count(handle) == 0)
     return EBADF;
+  if (FDeadHandles.count(handle) != 0 && kind != fcClose)
+    return EIO;
   return TakeErrorLocked(kind);
 }
 
@@ -233,6 +251,7 @@ TSerialOpenResult TFakeSerialPlatform::Open(const std::string &devicePath) {
   if (call.Error == 0) {
     call.Handle = FNextHandle++;
     FOpen[call.Handle] = -1;
+    FOpenPaths[call.Handle] = devicePath;
     FLines[mlRTS] = false;
     FLines[mlDTR] = false;
   }
@@ -250,6 +269,8 @@ int TFakeSerialPlatform::Close(THandle handle) {
     call.Error = error = CheckHandleLocked(fcClose, handle);
     // Released whatever is reported, as close() does on Linux.
     FOpen.erase(handle);
+    FOpenPaths.erase(handle);
+    FDeadHandles.erase(handle);
     FCalls.push_back(call);
   }
   FReadsChanged.notify_all();
@@ -325,7 +346,9 @@ TSerialIoResult TFakeSerialPlatform::Read(THandle handle, void *buffer, std::siz
   if (FHoldReads && FOpen.count(handle) != 0) {
     ++FHeldReads;
     FReadsChanged.notify_all();
-    FReadsChanged.wait(lock, [&] { return !FHoldReads || FOpen.count(handle) == 0; });
+    FReadsChanged.wait(lock, [&] {
+      return !FHoldReads || FOpen.count(handle) == 0 || FDeadHandles.count(handle) != 0;
+    });
     --FHeldReads;
   }
   TFakeSerialCall call;

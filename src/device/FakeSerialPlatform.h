@@ -80,6 +80,12 @@ public:
   // SetDefaultDeviceState). A missing device does not open (ENOENT), a taken one neither (EBUSY).
   void SetDeviceState(const std::string &devicePath, TSerialDeviceState state);
   void SetDefaultDeviceState(TSerialDeviceState state);
+  // The device goes away as a pulled USB adapter does: every call on a handle opened on it fails
+  // with EIO (a close still succeeds), a held read is let go, probes find it missing and opens
+  // fail with ENOENT.
+  void Unplug(const std::string &devicePath);
+  // It is back: probes find it free and it opens again. Handles of before stay dead.
+  void Plug(const std::string &devicePath);
 
   // --- failures ---
   // Every call of that kind fails with the errno value until it is set back to 0. For fcOpen
@@ -154,6 +160,8 @@ private:
   TSerialDeviceState FDefaultDeviceState = dsFree;
   int FHeldReads = 0;
   std::map<THandle, int> FOpen; // handle -> read time-out (-1: none set)
+  std::map<THandle, std::string> FOpenPaths;
+  std::set<THandle> FDeadHandles; // opened on a device that was unplugged since
   THandle FNextHandle = 100;
   bool FLines[2] = {false, false};
 };

@@ -59,6 +59,8 @@ int TKlimo::Port() const { return FPort->Port(); }
 
 bool TKlimo::Connected() const { return FPort->IsOpen(); }
 
+bool TKlimo::DeviceLost() const { return FPort->IsOpen() && FPort->DeviceLost(); }
+
 void TKlimo::CheckConnected() const {
   if (!Connected())
     throw ENotConnected();

@@ -79,6 +79,9 @@ public:
   void SetPort(int number);
   int Port() const;
   bool Connected() const;
+  // Whether the system reported the box's port as gone (unplugged, its terminal hung up) since
+  // Connect: the connection exists on paper only, and a handshake will not bring it back.
+  bool DeviceLost() const;
   void Connect();
   void Disconnect();
   void Handshake();

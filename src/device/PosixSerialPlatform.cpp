@@ -85,7 +85,7 @@ std::uint32_t RtsControl(std::uint32_t flags) {
 // program holds.
 int TakeExclusively(int fd) {
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
-    return errno; // EWOULDBLOCK: locked by someone else
+    return errno == EWOULDBLOCK ? EBUSY : errno; // locked by someone else: the port is in use
   if (IsExclusive(fd))
     return EBUSY;
   if (::ioctl(fd, TIOCEXCL) != 0)
@@ -99,8 +99,10 @@ int TakeExclusively(int fd) {
 
 } // namespace
 
-TPosixSerialPlatform::TPosixSerialPlatform(TSerialSystemPaths paths, bool lockPseudoTerminals)
-    : FPaths(std::move(paths)), FLockPseudoTerminals(lockPseudoTerminals) {}
+TPosixSerialPlatform::TPosixSerialPlatform(TSerialSystemPaths paths, bool lockPseudoTerminals,
+                                           std::chrono::milliseconds writeTimeLimit)
+    : FPaths(std::move(paths)), FLockPseudoTerminals(lockPseudoTerminals),
+      FWriteTimeLimit(writeTimeLimit) {}
 
 TSerialDeviceState TPosixSerialPlatform::ProbeDevice(const std::string &devicePath) {
   // stat follows a ports directory's symlink: the entry is there when its target is.
@@ -126,13 +128,16 @@ TSerialOpenResult TPosixSerialPlatform::Open(const std::string &devicePath) {
   if (fd < 0)
     return {InvalidHandle, errno};
   int error = TakeExclusively(fd);
+  // Only a flag we set ourselves is cleared again: one found set is another program's hold.
+  const bool exclusiveIsOurs = error == 0;
   TUucpLock lockFile;
   if (error == 0 && ::fstat(fd, &status) == 0 &&
       (FLockPseudoTerminals || !IsPseudoTerminal(status.st_rdev)))
     error = lockFile.Acquire(FPaths.LockDirectory,
                              UucpLockNames(CanonicalPath(devicePath), status.st_rdev).front());
   if (error != 0) {
-    ::ioctl(fd, TIOCNXCL);
+    if (exclusiveIsOurs)
+      ::ioctl(fd, TIOCNXCL);
     ::close(fd);
     return {InvalidHandle, error};
   }
@@ -145,6 +150,10 @@ int TPosixSerialPlatform::Close(THandle handle) {
   // A pseudo-terminal keeps its exclusive flag after the last close for as long as its master
   // lives; left set, it would lock every later open by a normal user out.
   ::ioctl(handle, TIOCNXCL);
+  // close() waits (up to 30 s on most serial drivers) until the output has drained; a device that
+  // never takes it, or one that is gone, would hold "Trennen" up that long. Nothing we send is
+  // worth waiting for once we close.
+  ::tcflush(handle, TCOFLUSH);
   // Linux releases the descriptor whatever close() reports, so the handle is gone either way;
   // EINTR is not even a failure.
   const int error = ::close(handle) != 0 && errno != EINTR ? errno : 0;
@@ -289,6 +298,7 @@ TSerialIoResult TPosixSerialPlatform::Read(THandle handle, void *buffer, std::si
   TSerialIoResult result;
   auto *bytes = static_cast<std::uint8_t *>(buffer);
   const auto deadline = steady_clock::now() + milliseconds(ReadTimeout(handle));
+  bool hungUp = false;
   while (result.Count < count) {
     const ssize_t received = ::read(handle, bytes + result.Count, count - result.Count);
     if (received > 0) {
@@ -306,6 +316,12 @@ TSerialIoResult TPosixSerialPlatform::Read(THandle handle, void *buffer, std::si
       result.Error = errno;
       return result;
     }
+    if (hungUp) {
+      // poll() said hung up and there is still nothing to read: the device is gone, and waiting
+      // on would only spin until the time-out.
+      result.Error = EIO;
+      return result;
+    }
     const auto left = ceil<milliseconds>(deadline - steady_clock::now()).count();
     if (left <= 0)
       break;
@@ -317,14 +333,21 @@ TSerialIoResult TPosixSerialPlatform::Read(THandle handle, void *buffer, std::si
     }
     if (ready == 0)
       break;
+    if ((descriptor.revents & POLLNVAL) != 0) {
+      result.Error = EBADF;
+      return result;
+    }
     // Readable, hung up or failed: the next read() tells which.
+    hungUp = (descriptor.revents & (POLLHUP | POLLERR)) != 0 && (descriptor.revents & POLLIN) == 0;
   }
   return result;
 }
 
 TSerialIoResult TPosixSerialPlatform::Write(THandle handle, const void *buffer, std::size_t count) {
+  using namespace std::chrono;
   TSerialIoResult result;
   const auto *bytes = static_cast<const std::uint8_t *>(buffer);
+  const auto deadline = steady_clock::now() + FWriteTimeLimit;
   while (result.Count < count) {
     const ssize_t sent = ::write(handle, bytes + result.Count, count - result.Count);
     if (sent > 0) {
@@ -341,10 +364,25 @@ TSerialIoResult TPosixSerialPlatform::Write(THandle handle, const void *buffer, 
       result.Error = errno;
       return result;
     }
-    // The output buffer is full: writes have no time-out, so wait until there is room.
+    // The output buffer is full. A device that never takes its bytes (a stalled adapter, a far
+    // end that stopped reading) must not hold the poll, and with it "Trennen", for ever.
+    const auto left = ceil<milliseconds>(deadline - steady_clock::now()).count();
+    if (left <= 0) {
+      result.Error = ETIMEDOUT;
+      return result;
+    }
     pollfd descriptor{handle, POLLOUT, 0};
-    if (::poll(&descriptor, 1, -1) < 0 && errno != EINTR) {
+    const int ready = ::poll(&descriptor, 1, static_cast<int>(left));
+    if (ready < 0 && errno != EINTR) {
       result.Error = errno;
+      return result;
+    }
+    if ((descriptor.revents & POLLNVAL) != 0) {
+      result.Error = EBADF;
+      return result;
+    }
+    if ((descriptor.revents & (POLLHUP | POLLERR)) != 0 && (descriptor.revents & POLLOUT) == 0) {
+      result.Error = EIO;
       return result;
     }
   }

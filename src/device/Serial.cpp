@@ -64,6 +64,8 @@ std::optional<std::string> PortsDirectoryEntry(const std::string &directory, int
   return entry;
 }
 
+bool DeviceGoneError(int error) { return error == EIO || error == ENXIO || error == ENODEV; }
+
 std::optional<std::string> TSerialPlatform::PortDevicePath(int number) {
   return ComPortDevicePath(ComPortName(number));
 }
@@ -122,14 +124,15 @@ void TComPort::Open() {
   if (opened.Handle == TSerialPlatform::InvalidHandle)
     throw ECouldNotOpenComPort(opened.Error);
   FHandle = opened.Handle;
+  FDeviceLost = false;
   // From here on a failure leaves the port open; the caller closes it.
   TSerialLineSettings settings;
-  if (const int error = FPlatform->GetLineSettings(FHandle, settings); error != 0)
+  if (const int error = Checked(FPlatform->GetLineSettings(FHandle, settings)); error != 0)
     throw EOSError(error);
   // Binary mode and parity checking, nothing else: no flow control of any kind, and DTR and RTS
   // driven only by SetDTR and SetRTS. Speed and framing stay as they were; the caller sets them.
   settings.Flags = SerialFlags::Binary | SerialFlags::ParityCheck;
-  if (FPlatform->SetLineSettings(FHandle, settings) != 0)
+  if (Checked(FPlatform->SetLineSettings(FHandle, settings)) != 0)
     throw EInvalidParameter();
   SetTimeout(500);
   FRTS = false;
@@ -146,13 +149,19 @@ void TComPort::Close() {
     throw EOSError(error);
 }
 
+int TComPort::Checked(int error) {
+  if (DeviceGoneError(error))
+    FDeviceLost = true;
+  return error;
+}
+
 template <typename TChange> void TComPort::ChangeLineSettings(TChange change) {
   CheckOpen();
   TSerialLineSettings settings;
-  if (const int error = FPlatform->GetLineSettings(FHandle, settings); error != 0)
+  if (const int error = Checked(FPlatform->GetLineSettings(FHandle, settings)); error != 0)
     throw EOSError(error);
   change(settings);
-  if (FPlatform->SetLineSettings(FHandle, settings) != 0)
+  if (Checked(FPlatform->SetLineSettings(FHandle, settings)) != 0)
     throw EInvalidParameter();
 }
 
@@ -174,7 +183,7 @@ void TComPort::SetStopBits(TStopBits value) {
 
 void TComPort::SetTimeout(int ms) {
   CheckOpen();
-  if (FPlatform->SetReadTimeout(FHandle, ms) != 0)
+  if (Checked(FPlatform->SetReadTimeout(FHandle, ms)) != 0)
     throw EInvalidParameter();
   FTimeout = ms;
 }
@@ -184,7 +193,7 @@ void TComPort::SetModemLine(TSerialModemLine line, bool value, bool &cached) {
   if (value == cached)
     return;
   // ENOTTY: the device has no modem lines (a pseudo-terminal); the state is kept all the same.
-  if (const int error = FPlatform->SetModemLine(FHandle, line, value);
+  if (const int error = Checked(FPlatform->SetModemLine(FHandle, line, value));
       error != 0 && error != ENOTTY)
     throw EOSError(error);
   cached = value;
@@ -207,7 +216,7 @@ bool TComPort::GetDTR() const {
 std::size_t TComPort::Read(void *buffer, std::size_t count) {
   CheckOpen();
   const TSerialIoResult result = FPlatform->Read(FHandle, buffer, count);
-  if (result.Error != 0)
+  if (Checked(result.Error) != 0)
     throw EReadError();
   return result.Count;
 }
@@ -217,7 +226,7 @@ bool TComPort::ReadByte(std::uint8_t &value) { return Read(&value, 1) == 1; }
 void TComPort::Write(const void *buffer, std::size_t count) {
   CheckOpen();
   const TSerialIoResult result = FPlatform->Write(FHandle, buffer, count);
-  if (result.Error != 0 || result.Count != count)
+  if (Checked(result.Error) != 0 || result.Count != count)
     throw EWriteError();
 }
 
@@ -225,8 +234,9 @@ void TComPort::WriteByte(std::uint8_t value) { Write(&value, 1); }
 
 void TComPort::PurgeInput() {
   CheckOpen();
-  // Whatever the purge reports, the next command's reply decides whether the line is usable.
-  FPlatform->PurgeInput(FHandle);
+  // Whatever the purge reports, the next command's reply decides whether the line is usable;
+  // only a device that is gone is noted.
+  Checked(FPlatform->PurgeInput(FHandle));
 }
 
 // --- Free ports ----------------------------------------------------------------------------

@@ -76,6 +76,9 @@ public:
   // The read time-out last applied by SetTimeout.
   int Timeout() const { return FTimeout; }
   bool IsOpen() const { return FHandle != TSerialPlatform::InvalidHandle; }
+  // Whether, since the last Open, the system answered a call with "the device is gone" (see
+  // DeviceGoneError): the port is still open, but nothing will get through it any more.
+  bool DeviceLost() const { return FDeviceLost; }
   TSerialPlatform::THandle Handle() const { return FHandle; }
   TSerialPlatform &Platform() const { return *FPlatform; }
 
@@ -101,6 +104,8 @@ public:
 
 private:
   void CheckOpen() const;
+  // Notes a device-gone error of a platform call and hands the error on.
+  int Checked(int error);
   template <typename TChange> void ChangeLineSettings(TChange change);
   void SetModemLine(TSerialModemLine line, bool value, bool &cached);
 
@@ -110,6 +115,7 @@ private:
   int FTimeout = 0;
   bool FRTS = false;
   bool FDTR = false;
+  bool FDeviceLost = false;
 };
 
 // A serial port that existed and showed no holder at the last scan.

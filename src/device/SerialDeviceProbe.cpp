@@ -1,10 +1,10 @@
 #include "device/SerialDeviceProbe.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <signal.h>
@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -19,13 +20,41 @@ namespace {
 constexpr unsigned PtySlaveFirstMajor = 136;
 constexpr unsigned PtySlaveLastMajor = 143;
 
+// A UUCP lock file holds eleven bytes ("%10d\n") or four (the binary form); a sysfs attribute we
+// read is a short word. Anything longer is not what we are looking for.
+constexpr std::size_t MaxSmallFileSize = 64;
+
+// Lock files live in a folder every user may write to, so whatever sits there may have been put
+// there to harm us: a FIFO would block a plain open for ever, a link to /dev/zero or a huge
+// sparse file would have us read without end. Only a regular file of at most limit bytes is
+// read, without following a link and without waiting.
 std::optional<std::string> ReadSmallFile(const std::string &path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file)
+  constexpr std::size_t limit = MaxSmallFileSize;
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  if (descriptor < 0)
     return std::nullopt;
-  std::ostringstream content;
-  content << file.rdbuf();
-  return content.str();
+  std::optional<std::string> content;
+  struct stat status {};
+  if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)) {
+    // One byte more than allowed tells a file that is too long from one that fits exactly; the
+    // size from fstat is not trusted (sysfs reports a page for every file).
+    std::string buffer(limit + 1, '\0');
+    std::size_t length = 0;
+    while (length < buffer.size()) {
+      const ssize_t received = ::read(descriptor, buffer.data() + length, buffer.size() - length);
+      if (received < 0 && errno == EINTR)
+        continue;
+      if (received <= 0)
+        break;
+      length += static_cast<std::size_t>(received);
+    }
+    if (length <= limit) {
+      buffer.resize(length);
+      content = std::move(buffer);
+    }
+  }
+  ::close(descriptor);
+  return content;
 }
 
 std::string Trimmed(const std::string &text) {
@@ -153,13 +182,12 @@ TUucpLock::~TUucpLock() { Release(); }
 
 int TUucpLock::Acquire(const std::string &directory, const std::string &name) {
   Release();
-  static std::atomic<unsigned> counter{0};
   const std::string lock = directory + "/" + name;
-  const std::string temporary = directory + "/LTMP." + std::to_string(::getpid()) + "." +
-                                std::to_string(counter.fetch_add(1));
   // Written in full under another name and then linked: nobody ever reads a half-written file.
-  const int descriptor =
-      ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+  // The name is made up by mkostemp and created with O_EXCL, so nothing planted in the folder
+  // (a link to some other file) can make us write anywhere else.
+  std::string temporary = directory + "/LTMP.XXXXXX";
+  const int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (descriptor < 0)
     return 0;
   char content[16];
@@ -175,6 +203,13 @@ int TUucpLock::Acquire(const std::string &directory, const std::string &name) {
         break;
       }
       if (errno != EEXIST)
+        break;
+      // Something that cannot be a lock file at all (a FIFO, a link, a huge file) was put there
+      // by someone; in a sticky folder we could not even remove it. It names no holder, so we go
+      // on without a lock file of ours, as without a writable folder.
+      struct stat status {};
+      if (::lstat(lock.c_str(), &status) == 0 &&
+          (!S_ISREG(status.st_mode) || status.st_size > static_cast<off_t>(MaxSmallFileSize)))
         break;
       // Only a file that names a process that has ended may go; one we cannot read may be
       // another program's, still being written the old way.

@@ -32,7 +32,10 @@ bool FileIsLocked(const std::string &procLocks, dev_t fileSystem, ino_t inode);
 // then the lockdev form "LCK.MMM.mmm" of its device numbers. The first is the one we create.
 std::vector<std::string> UucpLockNames(const std::string &canonicalPath, dev_t device);
 
-// The process id a lock file names, when it names a process that is alive.
+// The process id a lock file names, when it names a process that is alive. Only a regular file of
+// at most 64 bytes is read, opened without following a link and without waiting: the lock
+// folder is open to every user, and a FIFO, a link to /dev/zero or a huge file there names no
+// one.
 std::optional<pid_t> LiveUucpLockOwner(const std::string &lockFile);
 
 // Whether any live lock file in the directory names the device.
@@ -49,8 +52,11 @@ public:
   TUucpLock &operator=(const TUucpLock &) = delete;
   ~TUucpLock();
 
-  // Creates directory/name with our process id. EBUSY when a live process holds it (a stale file
-  // of a dead process is replaced); 0 otherwise, also when the directory is missing or not
+  // Creates directory/name with our process id, written to a new file of a name of its own and
+  // then linked into place, so that no planted link can make us write elsewhere. Something at
+  // that name that cannot be a lock file (a FIFO, a link, more than 64 bytes) names no holder:
+  // it is left alone and we go on without a lock file. EBUSY when a live process holds it (a stale
+  // file of a dead process is replaced); 0 otherwise, also when the directory is missing or not
   // writable for us: the lock is a courtesy to others, the exclusive open decides.
   int Acquire(const std::string &directory, const std::string &name);
   // Removes the file when it still names us.

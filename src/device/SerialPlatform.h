@@ -82,21 +82,28 @@ public:
   // program (or another handle of ours) holds is refused. The hold is visible to others the way
   // ProbeDevice looks for it.
   virtual TSerialOpenResult Open(const std::string &devicePath) = 0;
-  // The handle is released even when an error is reported (as close() does on Linux).
+  // The handle is released even when an error is reported (as close() does on Linux). Output not
+  // yet sent is dropped, so a close never waits for a device that does not take it.
   virtual int Close(THandle handle) = 0;
   virtual int GetLineSettings(THandle handle, TSerialLineSettings &settings) = 0;
   virtual int SetLineSettings(THandle handle, const TSerialLineSettings &settings) = 0;
   // Total time-out of one read in milliseconds: a read returns as soon as the requested count
-  // has arrived, or after this time with whatever arrived. Writes never time out.
+  // has arrived, or after this time with whatever arrived. Writes have a fixed time limit of the
+  // platform's own instead.
   virtual int SetReadTimeout(THandle handle, int milliseconds) = 0;
   // Asserts (on) or clears a modem line. ENOTTY: the device has no modem lines.
   virtual int SetModemLine(THandle handle, TSerialModemLine line, bool on) = 0;
   // Discards everything received but not yet read; the transmit side is left alone.
   virtual int PurgeInput(THandle handle) = 0;
   virtual TSerialIoResult Read(THandle handle, void *buffer, std::size_t count) = 0;
-  // Returns once the system has taken all bytes, or on failure.
+  // Returns once the system has taken all bytes, or on failure: ETIMEDOUT when the device took
+  // nothing within the platform's write time limit.
   virtual TSerialIoResult Write(THandle handle, const void *buffer, std::size_t count) = 0;
 };
+
+// Errors with which the system says the device itself is gone: a terminal hung up (EIO), a USB
+// adapter pulled out (ENXIO, ENODEV). Retrying on the same handle is of no use.
+bool DeviceGoneError(int error);
 
 // The termios platform of this machine, shared by every port that is not given another one.
 std::shared_ptr<TSerialPlatform> DefaultSerialPlatform();

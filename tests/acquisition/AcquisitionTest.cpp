@@ -54,6 +54,14 @@ public:
   }
   void AdvanceTrayAnimation() override { Calls.push_back(QStringLiteral("AdvanceTrayAnimation")); }
   void ShowTrayIdleIcon() override { Calls.push_back(QStringLiteral("ShowTrayIdleIcon")); }
+  void DeviceLost(int port) override {
+    Calls.push_back(QStringLiteral("DeviceLost"));
+    LostPorts.push_back(port);
+  }
+  void SelectPort(int port) override {
+    Calls.push_back(QStringLiteral("SelectPort"));
+    SelectedPorts.push_back(port);
+  }
 
   TAcquisition *Acquisition = nullptr;
   // Runs when a disconnect begins, before it waits for a running poll.
@@ -65,6 +73,8 @@ public:
   QStringList Errors;
   std::vector<TConnectionState> States;
   std::vector<bool> FirstPollSeen;
+  std::vector<int> LostPorts;
+  std::vector<int> SelectedPorts;
 };
 
 // Against simulated boxes in a ports directory of the test's own. The machine underneath has a
@@ -243,7 +253,7 @@ TEST_F(AcquisitionTest, AFailedPollWritesOneRedLineAndNothingElse) {
   EXPECT_TRUE(acquisition.FirstPollAfterConnect()) << "a failed poll leaves the flag alone";
 }
 
-TEST_F(AcquisitionTest, UnpluggingCostsFailedPollsAndStillDisconnectsCleanly) {
+TEST_F(AcquisitionTest, UnpluggingCostsOneFailedPollAndDisconnectsCleanly) {
   StartSimulator();
   TAcquisition &acquisition = Create();
   acquisition.Connect(Port);
@@ -254,12 +264,16 @@ TEST_F(AcquisitionTest, UnpluggingCostsFailedPollsAndStillDisconnectsCleanly) {
   View.LogLines.clear();
   acquisition.PollTimerTick();
   ASSERT_TRUE(WaitForIdleJob());
-  ASSERT_EQ(View.LogLines.size(), 1U);
-  EXPECT_EQ(View.LogLines[0].first, LogColorError);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(View.LogLines.size(), 2U) << "the loss and the disconnect, nothing about waiting";
+  EXPECT_EQ(View.LogLines[0], std::make_pair(LogColorError, DeviceLostText(Port)));
   EXPECT_EQ(acquisition.Measurements().Count(), 1);
+  EXPECT_EQ(acquisition.ConnectionState(), csDisconnected);
+  EXPECT_FALSE(acquisition.Klimo().Connected());
+  EXPECT_FALSE(acquisition.ReconnectTimer().isActive());
 
   acquisition.Disconnect();
-  EXPECT_EQ(acquisition.ConnectionState(), csDisconnected);
+  EXPECT_EQ(View.LogLines.size(), 2U) << "nothing left to disconnect";
   EXPECT_TRUE(View.Errors.isEmpty());
 }
 
@@ -323,6 +337,39 @@ TEST_F(AcquisitionTest, ChargingFollowsTheBatteryAfterEveryPollWithFourVoltsAsTh
     Acquisition.reset();
     Simulator.reset();
   }
+}
+
+// The simulator ends and its pseudo-terminal with it, as a pulled USB cable ends a real box: the
+// next poll finds the port gone, the connection is ended as "Trennen" ends it, and once a box is
+// back on the same port the connection is made again.
+TEST_F(AcquisitionTest, AnUnpluggedBoxIsDisconnectedAndConnectedAgainWhenItIsBack) {
+  StartSimulator();
+  TAcquisition &acquisition = Create();
+  acquisition.SetReconnectAfterLoss(true);
+  acquisition.Connect(Port);
+  ASSERT_EQ(acquisition.ConnectionState(), csConnected);
+  ASSERT_TRUE(ProcessEventsUntil([&] { return acquisition.Measurements().Count() >= 1; }));
+  View.LogLines.clear();
+
+  Simulator->Stop();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return acquisition.ConnectionState() == csDisconnected; }));
+  ASSERT_EQ(View.LogLines.size(), 3U);
+  EXPECT_EQ(View.LogLines[0], std::make_pair(LogColorError, DeviceLostText(Port)));
+  EXPECT_EQ(View.LogLines[1].second, QStringLiteral("Die Verbindung zum Klimobox wurde getrennt."));
+  EXPECT_EQ(View.LogLines[2], std::make_pair(LogColorInfo, AwaitingPortText(Port)));
+  EXPECT_FALSE(acquisition.Klimo().Connected()) << "the port was closed";
+  EXPECT_EQ(View.LostPorts, std::vector<int>{Port});
+  const int stored = acquisition.Measurements().Count();
+
+  StartSimulator();
+  ASSERT_TRUE(ProcessEventsUntil([&] {
+    acquisition.ReconnectTimerTick();
+    return acquisition.ConnectionState() == csConnected;
+  }));
+  EXPECT_EQ(View.LogLines.back(), std::make_pair(LogColorInfo, ReconnectedText(Port)));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return acquisition.Measurements().Count() > stored; }))
+      << "the store goes on where it was";
+  EXPECT_TRUE(View.Errors.empty());
 }
 
 // The same acquisition over the recording fake of the serial platform, whose held reads catch
@@ -462,6 +509,116 @@ TEST_F(AcquisitionFakeTest, MissingRightsToTheSerialDevicesAreExplainedOnce) {
       << View.LogLines[1].second.toStdString();
   EXPECT_EQ(View.LogLines[2], std::make_pair(LogColorError, reason)) << "the hint comes once";
   EXPECT_EQ(Acquisition->ConnectionState(), csDisconnected);
+}
+
+// A port that another program holds is named as such in the log, in our words rather than the
+// system's "Device or resource busy".
+TEST_F(AcquisitionFakeTest, APortInUseByAnotherProgramIsLoggedAsSuch) {
+  Fake->SetError(fcOpen, EBUSY);
+  Create();
+  Acquisition->Connect(Port);
+  EXPECT_EQ(View.Errors, QStringList{QStringLiteral(
+                             "Die angegebene Schnittstelle konnte nicht geöffnet werden.")});
+  EXPECT_EQ(View.LogLines,
+            (std::vector<std::pair<TColor, QString>>{
+                {LogColorError, QStringLiteral("Die Schnittstelle COM9 konnte nicht geöffnet "
+                                               "werden: Sie wird von einem anderen Programm "
+                                               "benutzt (Systemfehler 16).")}}));
+}
+
+// The port as the fake knows it.
+std::string FakePath(TFakeSerialPlatform &fake, int port) { return *fake.PortDevicePath(port); }
+
+// A device unplugged during a poll ends the connection with the calls of "Trennen" and a red line
+// naming the port, never the endless "communication error" of a box that answers wrongly. Only
+// with reconnecting on does the acquisition then wait for the port.
+TEST_F(AcquisitionFakeTest, AnUnpluggedDeviceIsDisconnectedLikeTrennenAndLogged) {
+  for (const bool reconnect : {false, true}) {
+    SCOPED_TRACE(reconnect ? "reconnecting" : "not reconnecting");
+    View.LostPorts.clear();
+    View.Errors.clear();
+    View.MonitoringWanted = true;
+    Create();
+    Acquisition->SetReconnectAfterLoss(reconnect);
+    Fake->Plug(FakePath(*Fake, Port));
+    ConnectWithThePollHeld();
+    View.Calls.clear();
+    View.LogLines.clear();
+    const std::size_t modemLineCalls = Fake->CallCount(fcSetModemLine);
+
+    Fake->Unplug(FakePath(*Fake, Port));
+    ASSERT_TRUE(
+        ProcessEventsUntil([&] { return Acquisition->ConnectionState() == csDisconnected; }));
+    Fake->HoldReads(false);
+
+    std::vector<std::pair<TColor, QString>> expected = {
+        {LogColorError, DeviceLostText(Port)},
+        {LogColorInfo, QStringLiteral("Die Verbindung zum Klimobox wurde getrennt.")}};
+    if (reconnect)
+      expected.emplace_back(LogColorInfo, AwaitingPortText(Port));
+    EXPECT_EQ(View.LogLines, expected);
+    EXPECT_TRUE(View.Errors.empty()) << "no box to click away";
+    EXPECT_EQ(Fake->CallCount(fcSetModemLine), modemLineCalls) << "no handshake was tried";
+    EXPECT_EQ(Fake->OpenCount(), 0U);
+    EXPECT_FALSE(Acquisition->PollTimer().isActive());
+    EXPECT_GT(View.Calls.indexOf(QStringLiteral("DeviceLost")),
+              View.Calls.indexOf(QStringLiteral("ShowTrayIdleIcon")))
+        << "the view hears of the loss once the disconnect is done";
+    EXPECT_EQ(View.LostPorts, std::vector<int>{Port});
+    EXPECT_TRUE(Acquisition->FreePorts().Active()) << "the monitor shows when it comes back";
+    EXPECT_EQ(Acquisition->ReconnectTimer().isActive(), reconnect);
+    EXPECT_EQ(Acquisition->AwaitedPort(), reconnect ? std::optional<int>(Port) : std::nullopt);
+    Acquisition->FreePorts().SetActive(false);
+    Acquisition.reset();
+  }
+}
+
+// Waiting for a lost port: nothing is opened while it is missing; a box that is back but does not
+// answer yet is logged once and tried again; the box that answers is connected and the session
+// goes on with its records and its rules' state.
+TEST_F(AcquisitionFakeTest, ALostPortIsConnectedAgainWhenItIsBackAndTheSessionGoesOn) {
+  Create();
+  Acquisition->SetReconnectAfterLoss(true);
+  Acquisition->Connect(Port);
+  ASSERT_TRUE(ProcessEventsUntil([&] { return Acquisition->Measurements().Count() == 1; }));
+  Fake->Unplug(FakePath(*Fake, Port));
+  Acquisition->PollTimerTick();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return Acquisition->ConnectionState() == csDisconnected; }));
+  ASSERT_EQ(Acquisition->AwaitedPort(), Port);
+
+  Fake->ClearCalls();
+  View.Calls.clear();
+  View.LogLines.clear();
+  Acquisition->ReconnectTimerTick();
+  EXPECT_EQ(Fake->CallCount(fcOpen), 0U) << "a missing port is only looked at";
+  EXPECT_TRUE(View.LogLines.empty());
+
+  Fake->Plug(FakePath(*Fake, Port));
+  Fake->ClearReplies(); // back, but not answering yet
+  Acquisition->ReconnectTimerTick();
+  Acquisition->ReconnectTimerTick();
+  EXPECT_EQ(Fake->CallCount(fcOpen), 2U);
+  EXPECT_EQ(View.LogLines, (std::vector<std::pair<TColor, QString>>{
+                               {LogColorError, QStringLiteral("Der Klimobox antwortet nicht.")}}))
+      << "the first failure is logged, and only that one";
+  EXPECT_TRUE(View.Errors.empty());
+  EXPECT_EQ(Acquisition->ConnectionState(), csDisconnected);
+  EXPECT_TRUE(Acquisition->ReconnectTimer().isActive());
+
+  AnswerAsKlimobox(*Fake);
+  View.Calls.clear();
+  View.SelectedPorts.clear();
+  Acquisition->ReconnectTimerTick();
+  ASSERT_EQ(Acquisition->ConnectionState(), csConnected);
+  EXPECT_EQ(View.LogLines.back(), std::make_pair(LogColorInfo, ReconnectedText(Port)));
+  EXPECT_EQ(View.SelectedPorts, std::vector<int>{Port}) << "the port list shows the port";
+  EXPECT_FALSE(View.Calls.contains(QStringLiteral("ResetFireCounts")));
+  EXPECT_FALSE(Acquisition->FirstPollAfterConnect()) << "the rules go on from their last values";
+  EXPECT_EQ(Acquisition->Measurements().Count(), 1) << "the record of before the loss stays";
+  EXPECT_FALSE(Acquisition->ReconnectTimer().isActive());
+  EXPECT_FALSE(Acquisition->AwaitedPort().has_value());
+  ASSERT_TRUE(ProcessEventsUntil([&] { return Acquisition->Measurements().Count() == 2; }));
+  EXPECT_TRUE(View.Errors.empty());
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <memory>
 #include <vector>
 
@@ -141,6 +142,35 @@ TEST_F(PollEngineTest, ReadAllValuesAndTryHandshakeReportInsteadOfRaising) {
   Klimo.Disconnect();
   EXPECT_FALSE(Engine.ReadAllValues()); // ENotConnected
   EXPECT_FALSE(Engine.PollDevice());
+}
+
+// A port that the system reports as gone in the middle of a poll: the poll fails there, and no
+// handshake follows (it could only fail the same way, and an unplugged box is no box out of
+// step). A box that merely stops answering still gets its handshake.
+TEST_F(PollEngineTest, ALostPortFailsThePollWithoutAHandshake) {
+  const struct {
+    const char *Name;
+    int Error;
+    bool Lost;
+  } rows[] = {
+      {"unplugged (EIO)", EIO, true},
+      {"gone (ENODEV)", ENODEV, true},
+      {"a read that merely failed", EAGAIN, false},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.Name);
+    if (!Klimo.Connected())
+      Klimo.Connect();
+    Platform->ClearCalls();
+    Platform->SetError(fcRead, row.Error);
+    EXPECT_FALSE(Engine.PollDevice());
+    Platform->SetError(fcRead, 0);
+    EXPECT_EQ(Klimo.DeviceLost(), row.Lost);
+    EXPECT_EQ(Platform->CallCount(fcSetModemLine) + Platform->CallCount(fcPurgeInput) > 0,
+              !row.Lost)
+        << "the handshake pulses RTS and purges";
+    Klimo.Disconnect();
+  }
 }
 
 } // namespace

@@ -285,6 +285,39 @@ TEST_F(MainFormTest, MonitoringRunsOnlyWhileTheDevicePageIsShown) {
   EXPECT_FALSE(form.Acquisition().FreePorts().Active());
 }
 
+// A box unplugged while the window watches it: the window disconnects as "Trennen" would, its
+// port monitor shows the port gone, and when the box is back on the same port the window
+// connects again by itself, without a box to click away.
+TEST_F(MainFormTest, AnUnpluggedBoxIsConnectedAgainByItselfWhenItsPortComesBack) {
+  StartSimulator(3);
+  StartSimulator(5);
+  TMainForm &form = CreateForm({"/com:3", "/connect"});
+  ASSERT_EQ(form.Acquisition().ConnectionState(), csConnected);
+  ASSERT_TRUE(WaitForStoredCount(1));
+
+  Simulators[3]->Stop();
+  ASSERT_TRUE(
+      ProcessEventsUntil([&] { return form.Acquisition().ConnectionState() == csDisconnected; }));
+  EXPECT_TRUE(LogLines().filter(DeviceLostText(3)).size() == 1)
+      << LogLines().join('\n').toStdString();
+  EXPECT_TRUE(LogLines().last().endsWith(AwaitingPortText(3)));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return PortItems() == QStringList{"COM5"}; }))
+      << "the port monitor shows the port gone";
+  EXPECT_TRUE(Page().ConnectButton->isEnabled());
+  const int stored = form.Acquisition().Measurements().Count();
+
+  StartSimulator(3);
+  // The window's own timer looks for the port every few seconds.
+  ASSERT_TRUE(
+      ProcessEventsUntil([&] { return form.Acquisition().ConnectionState() == csConnected; },
+                         std::chrono::seconds(20)));
+  EXPECT_EQ(Page().PortCombo->currentText(), QStringLiteral("COM3"));
+  EXPECT_TRUE(Page().DisconnectButton->isEnabled());
+  EXPECT_TRUE(LogLines().last().endsWith(ReconnectedText(3)));
+  EXPECT_GE(form.Acquisition().Measurements().Count(), stored) << "the records stay";
+  EXPECT_TRUE(Dialogs.empty());
+}
+
 TEST_F(MainFormTest, StatusTipsGoToTheFirstPanelAndTheDefaultComesBack) {
   TMainForm &form = CreateForm();
   QStatusTipEvent tip(QStringLiteral("Stellt eine Verbindung zum Klimobox her."));

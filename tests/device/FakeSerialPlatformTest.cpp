@@ -127,4 +127,53 @@ TEST(FakeKlimoboxTest, AnswersAFullPollLikeAHealthyBox) {
   EXPECT_FALSE(klimo.SwitchOpen());
 }
 
+// An unplugged device: its handle answers EIO to everything but the close, a read held at that
+// moment is let go, and the path is missing until it is plugged in again.
+TEST_F(TFakeSerialPlatformTest, AnUnpluggedDeviceFailsItsHandleAndComesBackWhenPlugged) {
+  const std::string path = *FFake->PortDevicePath(FPort.Port());
+  FFake->HoldReads(true);
+  const TSerialPlatform::THandle handle = FPort.Handle();
+  std::atomic<int> error{-1};
+  std::thread reader([&] {
+    std::uint8_t byte = 0;
+    error = FFake->Read(handle, &byte, 1).Error;
+  });
+  ASSERT_TRUE(FFake->WaitForHeldRead());
+  FFake->Unplug(path);
+  reader.join();
+  EXPECT_EQ(error, EIO);
+  FFake->HoldReads(false);
+
+  EXPECT_THROW(FPort.WriteByte(1), EWriteError);
+  EXPECT_THROW(FPort.SetRTS(true), EOSError);
+  EXPECT_TRUE(FPort.DeviceLost());
+  EXPECT_EQ(FFake->ProbeDevice(path), dsMissing);
+  EXPECT_EQ(FFake->Open(path).Error, ENOENT);
+  FPort.Close();
+
+  FFake->Plug(path);
+  EXPECT_EQ(FFake->ProbeDevice(path), dsFree);
+  FPort.Open();
+  EXPECT_FALSE(FPort.DeviceLost()) << "a new open starts afresh";
+  EXPECT_NO_THROW(FPort.WriteByte(1));
+}
+
+// The driver over a box that was unplugged says so until it is disconnected.
+TEST(LostKlimoboxTest, AnUnpluggedBoxIsReportedAsLostByTheDriver) {
+  auto fake = std::make_shared<TFakeSerialPlatform>();
+  AnswerAsKlimobox(*fake);
+  TKlimo klimo(fake);
+  klimo.SetPort(4);
+  klimo.Connect();
+  EXPECT_FALSE(klimo.DeviceLost());
+  fake->Unplug(*fake->PortDevicePath(4));
+  fake->ClearCalls();
+
+  EXPECT_THROW(klimo.Beep(), EWriteError);
+  EXPECT_TRUE(klimo.DeviceLost());
+  EXPECT_TRUE(klimo.Connected()) << "the port stays open until it is disconnected";
+  klimo.Disconnect();
+  EXPECT_FALSE(klimo.DeviceLost());
+}
+
 } // namespace

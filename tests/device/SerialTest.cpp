@@ -441,6 +441,7 @@ TEST_F(TPtyComPortTest, PortHeldByAnotherProgramDoesNotOpen) {
     // As root TIOCEXCL alone would not keep us out: the lock does.
     const TPortHolder holder(FPorts.SlavePath(1));
     EXPECT_EQ(OpenComPortHandle(*FPorts.Platform(), "COM1"), TSerialPlatform::InvalidHandle);
+    EXPECT_EQ(OpenComPort(*FPorts.Platform(), "COM1").Error, EBUSY) << "in use, says the log";
     EXPECT_THROW(FPort.Open(), ECouldNotOpenComPort);
   }
   FPort.Open();
@@ -451,6 +452,10 @@ TEST_F(TPtyComPortTest, PortMarkedExclusiveByAnotherProgramDoesNotOpen) {
   const int other = ::open(FPorts.SlavePath(1).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
   ASSERT_GE(other, 0);
   ASSERT_EQ(::ioctl(other, TIOCEXCL), 0);
+  // Only an open shows this hold, and the scan opens nothing (an open would toggle DTR and RTS):
+  // the port stays listed, and the connect says who is in the way.
+  EXPECT_EQ(FPorts.Platform()->ProbeDevice(FPorts.EntryPath(1)), dsFree);
+  EXPECT_EQ(OpenComPort(*FPorts.Platform(), "COM1").Error, EBUSY);
   EXPECT_THROW(FPort.Open(), ECouldNotOpenComPort);
   ::ioctl(other, TIOCNXCL);
   ::close(other);

@@ -26,6 +26,7 @@ TEST_P(KlimoctlArgumentsTest, ParsesOrNamesTheProblem) {
     EXPECT_EQ(parsed.Arguments.EventsFile.toStdString(), row.Expected.EventsFile.toStdString());
     EXPECT_EQ(parsed.Arguments.ExportFile.toStdString(), row.Expected.ExportFile.toStdString());
     EXPECT_EQ(parsed.Arguments.AllowPrograms, row.Expected.AllowPrograms);
+    EXPECT_EQ(parsed.Arguments.Reconnect, row.Expected.Reconnect);
   }
 }
 
@@ -58,6 +59,19 @@ INSTANTIATE_TEST_SUITE_P(
                      {"--allow-programs", "--port", "2", "--events", "r.kme"},
                      {},
                      {2, 0, 1, false, "r.kme", {}, true}},
+        ArgumentCase{"WatchReconnects",
+                     TDeviceCommand::Watch,
+                     {"--reconnect", "--port", "2"},
+                     {},
+                     {2, 0, 1, false, {}, {}, false, true}},
+        ArgumentCase{"ReconnectTakesNoValue",
+                     TDeviceCommand::Watch,
+                     {"--port", "2", "--reconnect=5"},
+                     "Die Option --reconnect hat keinen Wert."},
+        ArgumentCase{"ReconnectOnlyForWatch",
+                     TDeviceCommand::Poll,
+                     {"--port", "2", "--reconnect"},
+                     "Die Option --reconnect gilt nicht für den Befehl poll."},
         ArgumentCase{"AllowProgramsTakesNoValue",
                      TDeviceCommand::Watch,
                      {"--port", "2", "--allow-programs=yes"},

@@ -5,6 +5,7 @@
 #include "events/StartConfirmations.h"
 #include "klimobox-sim/KlimoboxSimulator.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -378,6 +379,92 @@ TEST_F(KlimoctlDeviceTest, WatchEndsOnSigtermWithTheDisconnectLine) {
   ASSERT_FALSE(run.Out.isEmpty());
   EXPECT_TRUE(
       run.Out.last().endsWith(QStringLiteral("Die Verbindung zum Klimobox wurde getrennt.")));
+}
+
+// Reads standard output until it holds the text; what was read stays in output.
+bool ReadUntil(QProcess &process, QByteArray &output, const QString &text) {
+  QDeadlineTimer deadline(30000);
+  while (!QString::fromUtf8(output).contains(text)) {
+    if (deadline.hasExpired() || process.state() == QProcess::NotRunning)
+      return false;
+    process.waitForReadyRead(100);
+    output += process.readAllStandardOutput();
+  }
+  return true;
+}
+
+// The log texts of watch's lines, without their time stamps.
+QStringList LogTexts(const QByteArray &output) {
+  QStringList texts;
+  for (const QString &line : QString::fromUtf8(output).split('\n', Qt::SkipEmptyParts))
+    texts << line.mid(22);
+  return texts;
+}
+
+const QString LostLine = QStringLiteral(
+    "Die Schnittstelle COM11 ist nicht mehr vorhanden (Gerät entfernt oder Verbindung "
+    "unterbrochen); die Verbindung zum Klimobox wird getrennt.");
+
+// A box that goes away ends watch, which disconnects, writes its export and reports status 1,
+// instead of logging a failed poll every second for ever.
+TEST_F(KlimoctlDeviceTest, WatchEndsWithStatusOneAfterItsExportWhenTheBoxGoesAway) {
+  StartSimulator();
+  const QString exportFile = Dir.filePath(QStringLiteral("Messwerte.txt"));
+  QProcess process;
+  Launch(process, {"watch", "--port", "11", "--export", exportFile});
+  QByteArray output;
+  ASSERT_TRUE(ReadUntil(process, output, QStringLiteral("aufgebaut.")));
+  Simulator->Stop();
+  const TRun run = Finish(process);
+  output += run.Out.join('\n').toUtf8();
+  EXPECT_EQ(run.ExitCode, 1) << run.Err.toStdString();
+  const QStringList texts = LogTexts(output);
+  EXPECT_EQ(texts.mid(texts.size() - 2),
+            (QStringList{LostLine, "Die Verbindung zum Klimobox wurde getrennt."}))
+      << texts.join('\n').toStdString();
+  EXPECT_TRUE(QFile::exists(exportFile));
+}
+
+// With --reconnect watch waits for the box and goes on once it is back on its port.
+TEST_F(KlimoctlDeviceTest, WatchWithReconnectWaitsForTheBoxAndGoesOn) {
+  StartSimulator();
+  QProcess process;
+  Launch(process, {"watch", "--port", "11", "--reconnect"});
+  QByteArray output;
+  ASSERT_TRUE(ReadUntil(process, output, QStringLiteral("aufgebaut.")));
+  Simulator->Stop();
+  // The entry stays there, leading nowhere, so the name never falls back to the machine's own
+  // /dev/ttyUSB10 while watch looks for the port.
+  ASSERT_TRUE(
+      QFile::link(QStringLiteral("/nonexistent/tty"), Dir.filePath(QStringLiteral("COM11"))));
+  ASSERT_TRUE(ReadUntil(process, output, QStringLiteral("wieder vorhanden ist")));
+  StartSimulator();
+  ASSERT_TRUE(ReadUntil(process, output, QStringLiteral("wiederhergestellt.")))
+      << output.toStdString();
+  const std::uint64_t before = Simulator->Polls();
+  ASSERT_TRUE(Simulator->WaitForCommands(Simulator->ReceivedCount() + 67, 30s)) << "polls go on";
+  EXPECT_GT(Simulator->Polls(), before);
+  process.terminate();
+  const TRun run = Finish(process);
+  EXPECT_EQ(run.ExitCode, 1) << "a poll failed on the way";
+  const QStringList texts = LogTexts(output);
+  EXPECT_TRUE(texts.contains(LostLine)) << texts.join('\n').toStdString();
+  EXPECT_TRUE(texts.contains(QStringLiteral(
+      "Sobald die Schnittstelle COM11 wieder vorhanden ist, wird die Verbindung neu aufgebaut.")));
+  EXPECT_TRUE(texts.contains(QStringLiteral("Die Schnittstelle COM11 ist wieder vorhanden; die "
+                                            "Verbindung zum Klimobox wurde wiederhergestellt.")));
+}
+
+// A run of K polls in which one failed is status 1, as for poll.
+TEST_F(KlimoctlDeviceTest, WatchCountEndsWithStatusOneWhenAPollFailed) {
+  // The first poll is the one while connecting; the job's first poll and its retry fail.
+  Options.FailPolls = {2, 3};
+  StartSimulator();
+  const TRun run = Klimoctl({"watch", "--port", "11", "--count", "2"});
+  EXPECT_EQ(run.ExitCode, 1) << run.Err.toStdString();
+  EXPECT_TRUE(LogTexts(run.Out.join('\n').toUtf8())
+                  .contains(QStringLiteral(
+                      "Bei der Kommunikation mit dem Klimobox ist ein Fehler aufgetreten!")));
 }
 
 TEST_F(KlimoctlDeviceTest, WatchReportsWhatStopsItFromStarting) {

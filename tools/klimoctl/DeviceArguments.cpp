@@ -35,7 +35,7 @@ bool Accepts(TDeviceCommand command, const QString &option) {
   if (option == QLatin1String("--count") || option == QLatin1String("--interval"))
     return command == TDeviceCommand::Poll || command == TDeviceCommand::Watch;
   if (option == QLatin1String("--events") || option == QLatin1String("--export") ||
-      option == QLatin1String("--allow-programs"))
+      option == QLatin1String("--allow-programs") || option == QLatin1String("--reconnect"))
     return command == TDeviceCommand::Watch;
   return false;
 }
@@ -74,17 +74,19 @@ TParsedDeviceArguments ParseDeviceArguments(TDeviceCommand command, const QStrin
     if (!Accepts(command, option)) {
       if (option == QLatin1String("--port") || option == QLatin1String("--count") ||
           option == QLatin1String("--interval") || option == QLatin1String("--events") ||
-          option == QLatin1String("--export") || option == QLatin1String("--allow-programs"))
+          option == QLatin1String("--export") || option == QLatin1String("--allow-programs") ||
+          option == QLatin1String("--reconnect"))
         return fail(QStringLiteral("Die Option %1 gilt nicht für den Befehl %2.")
                         .arg(option, CommandName(command)));
       return fail(QStringLiteral("Unbekannte Option: %1").arg(option));
     }
     if (!seen.insert(option).second)
       return fail(QStringLiteral("Die Option %1 ist mehrfach angegeben.").arg(option));
-    if (option == QLatin1String("--allow-programs")) {
+    if (option == QLatin1String("--allow-programs") || option == QLatin1String("--reconnect")) {
       if (value)
         return fail(QStringLiteral("Die Option %1 hat keinen Wert.").arg(option));
-      arguments.AllowPrograms = true;
+      (option == QLatin1String("--reconnect") ? arguments.Reconnect : arguments.AllowPrograms) =
+          true;
       continue;
     }
     if (!value) {

@@ -15,6 +15,8 @@ struct TDeviceArguments {
   QString ExportFile; // watch: where the measurements go at the end
   // watch: start the programs of the rules even when the user has not confirmed the file
   bool AllowPrograms = false;
+  // watch: after the box's port went away, wait for it to come back and go on, instead of ending
+  bool Reconnect = false;
 };
 
 // The outcome of parsing: the arguments, or one German line saying what is wrong.
@@ -27,5 +29,5 @@ struct TParsedDeviceArguments {
 
 // Parses the arguments after the command name. Options take their value as the next argument or
 // after "=" (--port 3, --port=3); each may be given once; numbers are plain decimal digits.
-// Switches (--allow-programs) take no value.
+// Switches (--allow-programs, --reconnect) take no value.
 TParsedDeviceArguments ParseDeviceArguments(TDeviceCommand command, const QStringList &args);

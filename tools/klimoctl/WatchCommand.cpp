@@ -41,13 +41,25 @@ public:
     if (Monitor)
       Monitor->EvaluateEvents();
   }
-  void PollFinished(bool) override {
+  void PollFinished(bool succeeded) override {
+    if (!succeeded)
+      PollFailed = true;
     if (OnPollFinished)
       OnPollFinished();
+  }
+  void DeviceLost(int) override {
+    Lost = true;
+    if (OnDeviceLost)
+      OnDeviceLost();
   }
 
   TEventMonitor *Monitor = nullptr;
   std::function<void()> OnPollFinished;
+  // The box's port went away; the acquisition has disconnected (and waits for it with
+  // --reconnect).
+  std::function<void()> OnDeviceLost;
+  bool PollFailed = false;
+  bool Lost = false;
   // A poll was stored; its rules are evaluated next.
   std::function<void()> OnPollStored;
 
@@ -129,6 +141,7 @@ int RunWatchCommand(const QStringList &allArgs) {
     }
   }
   TAcquisition acquisition(view);
+  acquisition.SetReconnectAfterLoss(arguments.Reconnect);
   TEventMonitor monitor(acquisition, events,
                         [&view](TColor color, const QString &text) { view.Log(color, text); });
   // Like the program: an error of a rule's action is logged in red and the watch runs on.
@@ -144,6 +157,11 @@ int RunWatchCommand(const QStringList &allArgs) {
   int polls = 0;
   view.OnPollFinished = [&] {
     if (arguments.Count > 0 && ++polls >= arguments.Count)
+      loop.quit();
+  };
+  // Without --reconnect a box that is gone ends the run: waiting for it is for unattended use.
+  view.OnDeviceLost = [&] {
+    if (!arguments.Reconnect)
       loop.quit();
   };
 
@@ -171,5 +189,8 @@ int RunWatchCommand(const QStringList &allArgs) {
   }
   if (mqtt)
     mqtt->Stop();
+  // A failed poll, a lost box included, is status 1 as for poll; the export has been written.
+  if (status == 0 && (view.PollFailed || view.Lost))
+    status = 1;
   return status;
 }
