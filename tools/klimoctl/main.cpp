@@ -25,11 +25,14 @@ const char Usage[] =
     "                            mit SIGINT/SIGTERM, danach optional Messwerte exportieren;\n"
     "                            Anwendungen starten nur aus bestätigten Dateien oder mit\n"
     "                            --allow-programs\n"
+    "        [--reconnect]       nach Verlust des Klimobox auf seine Rückkehr warten, statt zu\n"
+    "                            enden\n"
     "        [--mqtt URL [--mqtt-topic BASIS] [--ha-discovery]]\n"
     "                            Messwerte und Ereignisse an einen MQTT-Broker senden\n"
     "                            (mqtt://[Benutzer[:Passwort]@]Rechner[:Port] oder mqtts://...;\n"
     "                            Passwort auch aus KLIMO_ZAZAVER_MQTT_PASSWORD)\n"
-    "Rückgabewert der Gerätebefehle: 0 Erfolg, 1 eine Abfrage ist fehlgeschlagen,\n"
+    "Rückgabewert der Gerätebefehle: 0 Erfolg, 1 eine Abfrage ist fehlgeschlagen oder der\n"
+    "Klimobox ging verloren,\n"
     "2 falsche Argumente oder keine Verbindung zum Klimobox.\n";
 
 } // namespace
