@@ -91,8 +91,10 @@ TEST_P(StartOptionsTest, Parses) {
   const TStartOptions options = ParseStartOptions(TCommandLineParameters(args));
   EXPECT_EQ(options.Hidden, c.Hidden);
   EXPECT_EQ(options.Connect, c.Connect);
-  EXPECT_EQ(options.ComPort.value_or(0), c.ComPort);
-  EXPECT_EQ(options.PollInterval.value_or(0), c.PollInterval);
+  // 0 in the table is "none": an accepted 0 must not pass for an ignored switch.
+  const auto given = [](int value) { return value == 0 ? std::nullopt : std::optional(value); };
+  EXPECT_EQ(options.ComPort, given(c.ComPort));
+  EXPECT_EQ(options.PollInterval, given(c.PollInterval));
   if (c.EventFile)
     EXPECT_EQ(options.EventFile.value_or(QString()), QString::fromUtf8(c.EventFile));
   else

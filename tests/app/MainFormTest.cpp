@@ -1,6 +1,7 @@
 #include "app/MainForm.h"
 
 #include "acquisition/Job.h"
+#include "acquisition/MeasurementExport.h"
 #include "app/CommandLine.h"
 #include "app/DevicePage.h"
 #include "app/FileDialog.h"
@@ -28,6 +29,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStatusTipEvent>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -683,6 +685,31 @@ TEST_F(MainFormTest, TheDiagrammPageChartsEveryStoredPollAndStartsAfreshOnConnec
   ASSERT_EQ(form.Acquisition().ConnectionState(), csConnected);
   EXPECT_EQ(store.Count(), 0);
   EXPECT_EQ(points.Count(), 0);
+}
+
+// The menu's export writes the numbers as the user reads them: "20,5" for a German user. The
+// suite itself runs under C.UTF-8, so the test sets the German locale for the program.
+TEST_F(MainFormTest, TheExportFromTheMenuWritesTheUsersDecimalComma) {
+  const QLocale german(QLocale::German, QLocale::Germany);
+  const QLocale previous;
+  QLocale::setDefault(german);
+  const auto restore = qScopeGuard([&previous] { QLocale::setDefault(previous); });
+  StartSimulator(3);
+  TMainForm &form = CreateForm({"/connect"});
+  ASSERT_TRUE(WaitForStoredCount(1));
+  const QString target = Dir.filePath(QStringLiteral("Messwerte.txt"));
+  SetFileDialogHandler(
+      [&](const TFileDialogRequest &) -> std::optional<QString> { return target; });
+  MenuAction(QStringLiteral("&Messwerte exportieren..."))->trigger();
+
+  QFile file(target);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QString content = QString::fromUtf8(file.readAll());
+  EXPECT_EQ(
+      content,
+      MeasurementFileLines(form.Acquisition().Measurements(), german).join(QStringLiteral("\r\n")) +
+          QStringLiteral("\r\n"));
+  EXPECT_TRUE(content.contains(QLatin1Char(','))) << "the values have a decimal comma";
 }
 
 } // namespace

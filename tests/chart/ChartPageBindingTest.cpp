@@ -139,6 +139,8 @@ struct TTimeSpanCase {
   int Index;
   int Lines;
   int TopLines;
+  // The lines of each lower level fall on these whole multiples and not on the next level's.
+  std::vector<long> LowerStepSeconds;
 };
 void PrintTo(const TTimeSpanCase &c, std::ostream *out) { *out << c.Name; }
 
@@ -158,30 +160,37 @@ TEST_P(TimeAxisTest, EndsAtTheNewestRecordWithTheSpansGrid) {
   EXPECT_LE(lines.back()->Value(), X().Max());
   const std::size_t levels =
       ChartTimeSpanTable()[static_cast<std::size_t>(c.Index)].Divisors.size();
+  ASSERT_EQ(c.LowerStepSeconds.size(), levels);
   int topLines = 0;
   for (const TChartGridLine *line : lines) {
     EXPECT_EQ(line->LabelKind(), lkDateTime);
-    if (line->Level() == static_cast<int>(levels)) {
+    const auto level = static_cast<std::size_t>(line->Level());
+    if (level == levels) {
       ++topLines;
       EXPECT_EQ(SecondOfDay(line->Value()) % c.TopStepSeconds, 0) << line->Value();
+    } else {
+      const long next = level + 1 < levels ? c.LowerStepSeconds[level + 1] : c.TopStepSeconds;
+      EXPECT_EQ(SecondOfDay(line->Value()) % c.LowerStepSeconds[level], 0) << level;
+      EXPECT_NE(SecondOfDay(line->Value()) % next, 0) << level;
     }
   }
   EXPECT_EQ(topLines, c.TopLines);
 }
 
-// Name, span, top-level step (both in seconds), list index, lines, lines of the highest level.
+// Name, span, top-level step (both in seconds), list index, lines, lines of the highest level,
+// the steps of the lower levels in seconds.
 const TTimeSpanCase TimeSpanCases[] = {
-    {"OneMinute", 60, 10, 0, 60, 6},
-    {"FiveMinutes", 300, 60, 1, 60, 5},
-    {"FifteenMinutes", 900, 120, 2, 30, 7},
-    {"ThirtyMinutes", 1800, 240, 3, 30, 7},
-    {"OneHour", 3600, 600, 4, 24, 6},
-    {"ThreeHours", 10800, 1800, 5, 36, 6},
-    {"SixHours", 21600, 3600, 6, 24, 6},
-    {"TwelveHours", 43200, 7200, 7, 24, 6},
-    {"TwentyFourHours", 86400, 14400, 8, 24, 6},
-    {"FortyEightHours", 172800, 43200, 9, 48, 4},
-    {"SixtyHours", 216000, 43200, 10, 60, 5},
+    {"OneMinute", 60, 10, 0, 60, 6, {1, 5}},
+    {"FiveMinutes", 300, 60, 1, 60, 5, {5, 15, 30}},
+    {"FifteenMinutes", 900, 120, 2, 30, 7, {30, 60}},
+    {"ThirtyMinutes", 1800, 240, 3, 30, 7, {60, 120}},
+    {"OneHour", 3600, 600, 4, 24, 6, {150, 300}},
+    {"ThreeHours", 10800, 1800, 5, 36, 6, {300, 900}},
+    {"SixHours", 21600, 3600, 6, 24, 6, {900, 1800}},
+    {"TwelveHours", 43200, 7200, 7, 24, 6, {1800, 3600}},
+    {"TwentyFourHours", 86400, 14400, 8, 24, 6, {3600, 7200}},
+    {"FortyEightHours", 172800, 43200, 9, 48, 4, {3600, 10800, 21600}},
+    {"SixtyHours", 216000, 43200, 10, 60, 5, {3600, 10800, 21600}},
 };
 INSTANTIATE_TEST_SUITE_P(Spans, TimeAxisTest, testing::ValuesIn(TimeSpanCases),
                          [](const auto &info) { return std::string(info.param.Name); });
@@ -215,6 +224,8 @@ struct TValueAxisCase {
   double Max;
   std::vector<double> TopValues; // the lines of the highest level
   QString NumberFormat;
+  // The lines of each lower level fall on whole multiples of its step and not on the next's.
+  std::vector<double> LowerSteps;
 };
 void PrintTo(const TValueAxisCase &c, std::ostream *out) { *out << c.Name; }
 
@@ -232,34 +243,60 @@ TEST_P(ValueAxisTest, TakesTheQuantitysRangeGridAndFormat) {
   ASSERT_EQ(static_cast<int>(lines.size()), c.Lines);
   EXPECT_EQ(lines.front()->Value(), c.Min);
   EXPECT_DOUBLE_EQ(lines.back()->Value(), c.Max);
+  ASSERT_EQ(c.LowerSteps.size(), 3U);
+  const auto onMultipleOf = [](double value, double step) {
+    return std::fabs(value / step - std::round(value / step)) < 1e-9;
+  };
   std::vector<double> top;
   for (const TChartGridLine *line : lines) {
     EXPECT_EQ(line->LabelKind(), lkNumber);
     EXPECT_EQ(line->NumberFormat(), c.NumberFormat);
-    if (line->Level() == 3)
+    const auto level = static_cast<std::size_t>(line->Level());
+    if (level == 3) {
       top.push_back(line->Value());
+    } else {
+      const double next = level < 2 ? c.LowerSteps[level + 1] : c.TopValues[1] - c.TopValues[0];
+      EXPECT_TRUE(onMultipleOf(line->Value(), c.LowerSteps[level])) << line->Value();
+      EXPECT_FALSE(onMultipleOf(line->Value(), next)) << line->Value();
+    }
   }
   EXPECT_EQ(top, c.TopValues);
 }
 
 const TValueAxisCase ValueAxisCases[] = {
-    {"Temperature", mqTemperature, 81, -20, 60, {-20, 0, 20, 40, 60}, QStringLiteral("0")},
+    {"Temperature",
+     mqTemperature,
+     81,
+     -20,
+     60,
+     {-20, 0, 20, 40, 60},
+     QStringLiteral("0"),
+     {1, 5, 10}},
     {"LightExposure",
      mqLightExposure,
      41,
      0,
      10000,
      {0, 2000, 4000, 6000, 8000, 10000},
-     QStringLiteral("0")},
-    {"NoiseExposure", mqNoiseExposure, 101, 0, 100, {0, 20, 40, 60, 80, 100}, QStringLiteral("0")},
-    {"Voltage", mqVoltage, 17, 0, 4, {0, 2, 4}, QStringLiteral("0.00")},
+     QStringLiteral("0"),
+     {250, 500, 1000}},
+    {"NoiseExposure",
+     mqNoiseExposure,
+     101,
+     0,
+     100,
+     {0, 20, 40, 60, 80, 100},
+     QStringLiteral("0"),
+     {1, 5, 10}},
+    {"Voltage", mqVoltage, 17, 0, 4, {0, 2, 4}, QStringLiteral("0.00"), {0.25, 0.5, 1}},
     {"Resistance",
      mqResistance,
      41,
      0,
      100000,
      {0, 20000, 40000, 60000, 80000, 100000},
-     QStringLiteral("0")},
+     QStringLiteral("0"),
+     {2500, 5000, 10000}},
 };
 INSTANTIATE_TEST_SUITE_P(Quantities, ValueAxisTest, testing::ValuesIn(ValueAxisCases),
                          [](const auto &info) { return std::string(info.param.Name); });

@@ -145,6 +145,28 @@ TEST_F(SerialDeviceProbeTest, ALockOnTheDeviceOrALiveLockFileMeansTaken) {
   }
 }
 
+// /proc/locks writes major and minor in hex, the inode in decimal. The rows' numbers read
+// differently in decimal, so a parser that took them for decimal numbers fails here, whatever
+// the machine's own devices are numbered.
+TEST_F(SerialDeviceProbeTest, ProcLocksNumbersTheFileSystemInHex) {
+  const struct {
+    const char *Field;
+    dev_t FileSystem;
+    ino_t Inode;
+    bool Locked;
+  } rows[] = {
+      {"00:1a:1234", makedev(0, 0x1a), 1234, true}, {"00:10:1234", makedev(0, 16), 1234, true},
+      {"00:10:1234", makedev(0, 10), 1234, false},  {"fd:03:1234", makedev(253, 3), 1234, true},
+      {"10:03:1234", makedev(10, 3), 1234, false},  {"00:10:10", makedev(0, 16), 16, false},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.Field);
+    WriteFile(Paths.ProcLocks,
+              std::string("1: FLOCK  ADVISORY  WRITE 4242 ") + row.Field + " 0 EOF\n");
+    EXPECT_EQ(FileIsLocked(Paths.ProcLocks, row.FileSystem, row.Inode), row.Locked);
+  }
+}
+
 TEST_F(SerialDeviceProbeTest, OurLockFileNamesUsAndGoesWithTheRelease) {
   const std::string path = Paths.LockDirectory + "/LCK..ttyUSB0";
   TUucpLock lock;

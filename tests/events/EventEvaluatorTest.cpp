@@ -123,6 +123,7 @@ TEST_P(EvaluationSequenceTest, FiresOnlyOnCrossings) {
 const TSequenceCase SequenceCases[] = {
     {"AboveCrossesTwice", mqTemperature, etAbove, 20, {19, 21, 22, 19, 21}, "01001"},
     {"ValueOnThresholdReArms", mqTemperature, etAbove, 20, {21, 20, 21}, "101"},
+    {"ValueOnThresholdReArmsBelow", mqTemperature, etBelow, 20, {19, 20, 19}, "101"},
     {"OnThresholdNeverFiresAbove", mqTemperature, etAbove, 20, {20, 20, 20}, "000"},
     {"OnThresholdNeverFiresBelow", mqTemperature, etBelow, 20, {20, 20, 20}, "000"},
     {"BelowCrossesTwice", mqTemperature, etBelow, 20, {21, 19, 18, 21, 19}, "01001"},

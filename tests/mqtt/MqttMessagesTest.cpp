@@ -4,11 +4,13 @@
 #include "mqtt/MqttEventQueue.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <time.h>
 
 namespace {
 
@@ -254,6 +256,35 @@ TEST(MqttEventQueueTest, KeepsTheNewestUpToItsBoundAndCountsTheDropped) {
   EXPECT_EQ(queue.TakeDropped(), 0);
   EXPECT_EQ(queue.Count(), 0);
   EXPECT_EQ(TMqttEventQueue().TakeAll().size(), 0U);
+}
+
+// The offset of fixed zones, whatever zone the machine runs in: at UTC the offset is "+00:00"
+// ("-00:00" would mean "offset unknown"), west of Greenwich it is negative, and half hours count.
+TEST(MqttMessagesTest, TimeOffsetInFixedZones) {
+  const QByteArray previous = qgetenv("TZ");
+  const bool hadZone = qEnvironmentVariableIsSet("TZ");
+  const auto restore = qScopeGuard([&] {
+    if (hadZone)
+      qputenv("TZ", previous);
+    else
+      qunsetenv("TZ");
+    tzset();
+  });
+  const struct {
+    const char *Zone; // POSIX form: no time zone database needed
+    const char *Text;
+  } rows[] = {
+      {"UTC0", "2024-05-01T12:34:56+00:00"},
+      {"EST5", "2024-05-01T12:34:56-05:00"},
+      {"IST-5:30", "2024-05-01T12:34:56+05:30"},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.Zone);
+    qputenv("TZ", row.Zone);
+    tzset();
+    const QDateTime local(QDate(2024, 5, 1), QTime(12, 34, 56));
+    EXPECT_EQ(MqttTimeText(DateTimeFromQDateTime(local)), QString::fromLatin1(row.Text));
+  }
 }
 
 } // namespace
