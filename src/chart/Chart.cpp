@@ -1,15 +1,13 @@
 #include "chart/Chart.h"
 
-#include "support/Hooks.h"
-
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
+#include <QWindow>
 
-TChart::TChart(QWidget *parent) : TChart(HookManager(), parent) {}
-
-TChart::TChart(THookManager &hooks, QWidget *parent) : QWidget(parent), FHooks(hooks) {
+TChart::TChart(QWidget *parent) : QWidget(parent) {
   resize(100, 100);
   // The bitmap covers the inner rectangle and Paint draws the border: nothing to erase.
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -21,14 +19,10 @@ TChart::TChart(THookManager &hooks, QWidget *parent) : QWidget(parent), FHooks(h
   FTemplate = ChartData().CursorDefaults;
   FDrawChart->OnChange = [this](TDrawChart *) { ChartChanged(); };
   UpdateInnerRect();
-  FHooks.Register(this,
-                  [this](THookManager *sender, int key, bool altDown, bool wasDown, bool keyDown) {
-                    KeyNotify(sender, key, altDown, wasDown, keyDown);
-                  });
 }
 
 TChart::~TChart() {
-  FHooks.Unregister(this);
+  WatchWindowKeys(false);
   FDrawChart->OnChange = nullptr;
 }
 
@@ -134,20 +128,51 @@ void TChart::mouseMoveEvent(QMouseEvent *event) {
   FMouseY = position.y();
   FShiftState = event->modifiers();
   FMouseInside = true;
+  WatchWindowKeys(true);
   UpdateCursor();
 }
 
 void TChart::leaveEvent(QEvent *event) {
   QWidget::leaveEvent(event);
   FMouseInside = false;
+  WatchWindowKeys(false);
   UpdateCursor();
 }
 
-void TChart::KeyNotify(THookManager *, int key, bool, bool, bool keyDown) {
-  if (key != Qt::Key_Control)
+void TChart::keyPressEvent(QKeyEvent *event) {
+  KeyChanged(*event);
+  QWidget::keyPressEvent(event);
+}
+
+void TChart::keyReleaseEvent(QKeyEvent *event) {
+  KeyChanged(*event);
+  QWidget::keyReleaseEvent(event);
+}
+
+bool TChart::eventFilter(QObject *watched, QEvent *event) {
+  // Only looks: the key goes on to the focused widget as usual.
+  if (watched == FWatchedWindow &&
+      (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease))
+    KeyChanged(*static_cast<QKeyEvent *>(event));
+  return QWidget::eventFilter(watched, event);
+}
+
+void TChart::WatchWindowKeys(bool on) {
+  QWindow *window = on ? this->window()->windowHandle() : nullptr;
+  if (window == FWatchedWindow)
+    return;
+  if (FWatchedWindow)
+    FWatchedWindow->removeEventFilter(this);
+  FWatchedWindow = window;
+  if (FWatchedWindow)
+    FWatchedWindow->installEventFilter(this);
+}
+
+void TChart::KeyChanged(const QKeyEvent &event) {
+  if (event.key() != Qt::Key_Control)
     return;
   const Qt::KeyboardModifiers old = FShiftState;
-  FShiftState.setFlag(Qt::ControlModifier, keyDown);
+  FShiftState.setFlag(Qt::ControlModifier, event.type() == QEvent::KeyPress);
   if (FShiftState != old)
     UpdateCursor();
 }

@@ -4,13 +4,15 @@
 #include "chart/PainterCanvas.h"
 
 #include <QImage>
+#include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 
-class THookManager;
+class QKeyEvent;
+class QWindow;
 
 enum TChartCursorMode : std::uint8_t {
   cmNone = 0,     // no cursor
@@ -30,10 +32,7 @@ public:
   TGetTextEvent OnGetCursorXText;
   TGetTextEvent OnGetCursorYText;
 
-  // Registers with the program's hook manager (its exceptions propagate).
   explicit TChart(QWidget *parent = nullptr);
-  // Uses the given hook manager instead of the program's.
-  TChart(THookManager &hooks, QWidget *parent);
   ~TChart() override;
 
   TChartData &ChartData() { return FDrawChart->ChartData(); }
@@ -65,9 +64,16 @@ protected:
   void resizeEvent(QResizeEvent *event) override;
   void mouseMoveEvent(QMouseEvent *event) override;
   void leaveEvent(QEvent *event) override;
+  void keyPressEvent(QKeyEvent *event) override;
+  void keyReleaseEvent(QKeyEvent *event) override;
+  // Sees the key events of the chart's window while the mouse is over the chart.
+  bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-  void KeyNotify(THookManager *sender, int key, bool altDown, bool wasDown, bool keyDown);
+  // Follows Ctrl from a key event of the chart or of its window.
+  void KeyChanged(const QKeyEvent &event);
+  // Watches the keys of the chart's window from now on, or no longer.
+  void WatchWindowKeys(bool on);
   void ChartChanged();
   void UpdateCursor();
   // The part of UpdateCursor inside the update block.
@@ -78,7 +84,6 @@ private:
   std::vector<TChartRect> RenderBitmap();
   void UpdateInnerRect();
 
-  THookManager &FHooks;
   TChartCursorMode FCursorMode = cmNone;
   bool FBorder = true;
   TChartCursorProperties FTemplate;
@@ -90,6 +95,9 @@ private:
   int FMouseX = 0;
   int FMouseY = 0;
   Qt::KeyboardModifiers FShiftState;
+  // The window whose keys we watch: the chart rarely has the focus itself, but Ctrl must reach it
+  // while the mouse rests over it.
+  QPointer<QWindow> FWatchedWindow;
   bool FMouseInside = false;
   bool FInUpdate = false;
   bool FChangedInUpdate = false;

@@ -11,7 +11,6 @@ class QFrame;
 class QGroupBox;
 class QLabel;
 class TChart;
-class THookManager;
 
 // The "Diagramm" page: the chart of one quantity over one time span, and below it the group
 // "&Ansicht" with the two lists that choose them. The page owns the controls and forwards list
@@ -19,7 +18,6 @@ class THookManager;
 class TChartPage : public QWidget {
   Q_OBJECT
 public:
-  // The chart registers with the program's keyboard hook manager.
   explicit TChartPage(const TMeasurements &measurements, QWidget *parent = nullptr);
   // The clock gives the end of the time axis while the store is empty.
   TChartPage(const TMeasurements &measurements, TChartPageBinding::TClock clock,

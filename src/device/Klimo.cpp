@@ -33,14 +33,20 @@ constexpr int ReplyTimeoutMs = 500;
 
 } // namespace
 
-void Delay(unsigned ms) {
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point target = Clock::now() + std::chrono::milliseconds(ms);
+TKlimoClock TKlimoClock::System() {
+  return {[] { return std::chrono::steady_clock::now(); },
+          [](std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); }};
+}
+
+void Delay(const TKlimoClock &clock, unsigned ms) {
+  const std::chrono::steady_clock::time_point target = clock.Now() + std::chrono::milliseconds(ms);
   // Sleeping in 1 ms steps neither spins the processor nor ends the wait early.
   do
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  while (Clock::now() <= target);
+    clock.Sleep(std::chrono::milliseconds(1));
+  while (clock.Now() <= target);
 }
+
+void Delay(unsigned ms) { Delay(TKlimoClock::System(), ms); }
 
 ECouldNotOpenPort::ECouldNotOpenPort(int systemError)
     : EKlimo(QString::fromUtf8("Die Schnittstelle konnte nicht geöffnet werden.")),
@@ -48,8 +54,8 @@ ECouldNotOpenPort::ECouldNotOpenPort(int systemError)
 
 TKlimo::TKlimo() : FPort(std::make_unique<TComPort>()) {}
 
-TKlimo::TKlimo(std::shared_ptr<TSerialPlatform> platform)
-    : FPort(std::make_unique<TComPort>(std::move(platform))) {}
+TKlimo::TKlimo(std::shared_ptr<TSerialPlatform> platform, TKlimoClock clock)
+    : FPort(std::make_unique<TComPort>(std::move(platform))), FClock(std::move(clock)) {}
 
 TKlimo::~TKlimo() = default;
 
@@ -124,9 +130,9 @@ void TKlimo::Handshake() {
   CheckConnected();
   // RTS off, then on, with a pause after each; right after opening the line is already off.
   FPort->SetRTS(false);
-  Delay(100);
+  Delay(FClock, 100);
   FPort->SetRTS(true);
-  Delay(100);
+  Delay(FClock, 100);
   FPort->PurgeInput();
   if (Command(cmHandshake) != HandshakeReply)
     throw ECommunication();
@@ -197,7 +203,7 @@ void TKlimo::SetNoiseMode(bool on) {
   if (on) {
     Command(cmReadNoise);
     // The box needs a moment before the first reading of the series.
-    Delay(20);
+    Delay(FClock, 20);
   } else {
     Command(cmNoiseSeriesEnd);
   }

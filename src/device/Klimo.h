@@ -3,7 +3,9 @@
 #include "support/Exceptions.h"
 #include "support/MeasuredQuantity.h"
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class TComPort;
@@ -40,6 +42,17 @@ private:
   std::uint8_t FMask = 0;
 };
 
+// The driver's sense of time, for the pauses the box needs (after each RTS change of the
+// handshake, before the first reading of a noise series).
+struct TKlimoClock {
+  std::function<std::chrono::steady_clock::time_point()> Now;
+  std::function<void(std::chrono::milliseconds)> Sleep;
+
+  // The monotonic clock and a real sleep: what the program and every test against a real
+  // terminal use.
+  static TKlimoClock System();
+};
+
 enum TKlimoPhase : std::uint8_t { kpStart = 0, kpDone = 1, kpIdle = 2 };
 
 KZ_BASE_EXCEPTION(EKlimo, EKlimoZazaver)
@@ -70,8 +83,9 @@ class TKlimo {
 public:
   // Uses the termios platform of this machine.
   TKlimo();
-  // For tests: a fake platform underneath the port.
-  explicit TKlimo(std::shared_ptr<TSerialPlatform> platform);
+  // For tests: a fake platform underneath the port, and a clock of their own that need not wait.
+  explicit TKlimo(std::shared_ptr<TSerialPlatform> platform,
+                  TKlimoClock clock = TKlimoClock::System());
   ~TKlimo();
   TKlimo(const TKlimo &) = delete;
   TKlimo &operator=(const TKlimo &) = delete;
@@ -119,6 +133,8 @@ public:
 
   // The port underneath, for tests and diagnosis.
   TComPort &ComPort() { return *FPort; }
+  // For tests that reach the driver through an owner that makes it.
+  void SetClock(TKlimoClock clock) { FClock = std::move(clock); }
 
 private:
   void CheckConnected() const;
@@ -138,6 +154,7 @@ private:
   void SetNoiseMode(bool on);
 
   std::unique_ptr<TComPort> FPort;
+  TKlimoClock FClock = TKlimoClock::System();
   TKlimoValues FValidValues;
   double FTemperature = 0;
   double FLightExposure = 0;
@@ -154,5 +171,7 @@ private:
 // ENotConnected, EValueNotValid).
 TMeasuredValues MeasuredValuesFromDriver(const TKlimo &klimo);
 
-// Waits at least ms milliseconds on the monotonic clock, sleeping 1 ms per step.
+// Waits at least ms milliseconds on the clock, sleeping 1 ms per step.
+void Delay(const TKlimoClock &clock, unsigned ms);
+// The same on the monotonic clock.
 void Delay(unsigned ms);

@@ -1,6 +1,6 @@
 #include "device/Serial.h"
 
-#include "device/FreeComPortsZazaverThread.h"
+#include "device/FreePortMonitor.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -290,11 +290,11 @@ void TFreeComPorts::SetActive(bool value) {
   if (value == Active())
     return;
   if (value) {
-    FMonitor = std::make_unique<TFreeComPortsZazaverThread>(*this, FPlatform);
+    FMonitor = std::make_unique<TFreePortMonitor>(*this, FPlatform);
     FMonitor->Start(FPriority);
   } else {
     // Inactive before the wait, so that a handler running meanwhile sees the monitor gone.
-    std::unique_ptr<TFreeComPortsZazaverThread> monitor = std::move(FMonitor);
+    std::unique_ptr<TFreePortMonitor> monitor = std::move(FMonitor);
     monitor->Stop();
   }
 }

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-class TFreeComPortsZazaverThread;
+class TFreePortMonitor;
 
 enum TParity : std::uint8_t { paNone = 0, paOdd = 1, paEven = 2, paMark = 3, paSpace = 4 };
 enum TStopBits : std::uint8_t { sbOne = 0, sbOnePointFive = 1, sbTwo = 2 };
@@ -170,7 +170,7 @@ public:
   void SetActive(bool value);
 
 private:
-  friend class TFreeComPortsZazaverThread;
+  friend class TFreePortMonitor;
   void ReplaceEntries(TFreeComPortList entries) { FEntries = std::move(entries); }
 
   std::shared_ptr<TSerialPlatform> FPlatform;
@@ -178,5 +178,5 @@ private:
   std::atomic<int> FFirstPort{1};
   std::atomic<int> FLastPort{255};
   QThread::Priority FPriority = QThread::NormalPriority;
-  std::unique_ptr<TFreeComPortsZazaverThread> FMonitor;
+  std::unique_ptr<TFreePortMonitor> FMonitor;
 };

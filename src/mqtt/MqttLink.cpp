@@ -52,7 +52,7 @@ QString TMqttLinkFailure::Reason() const {
 
 TMqttLink::TMqttLink(const TMqttAddress &address, const QByteArray &willTopic,
                      const QByteArray &willPayload)
-    : FAddress(address), FWindow([this](int, int) { DeliverReports(); }) {
+    : FAddress(address) {
   InitLibrary();
   // A clean session with a client id of the library's making: nothing of ours waits at the
   // broker between runs, and two watchers never knock each other off with the same id.
@@ -163,29 +163,15 @@ void TMqttLink::ConnectCallback(mosquitto *, void *self, int code) {
 }
 
 void TMqttLink::Report(std::optional<TMqttLinkFailure> failure) {
-  {
-    const std::lock_guard lock(FMutex);
-    FReports.push_back(std::move(failure));
-  }
-  FWindow.Post(0, 0);
+  FReports.Post([this, report = std::move(failure)] { Deliver(report); });
 }
 
-void TMqttLink::DeliverReports() {
-  for (;;) {
-    std::optional<TMqttLinkFailure> report;
-    {
-      const std::lock_guard lock(FMutex);
-      if (FReports.empty())
-        return;
-      report = FReports.front();
-      FReports.pop_front();
-    }
-    if (!report) {
-      if (OnUp)
-        OnUp();
-    } else if (OnDown) {
-      OnDown(*report);
-    }
+void TMqttLink::Deliver(const std::optional<TMqttLinkFailure> &report) {
+  if (!report) {
+    if (OnUp)
+      OnUp();
+  } else if (OnDown) {
+    OnDown(*report);
   }
 }
 

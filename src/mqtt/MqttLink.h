@@ -1,7 +1,7 @@
 #pragma once
 
 #include "mqtt/MqttAddress.h"
-#include "support/MessageWindow.h"
+#include "support/QueuedCalls.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -9,7 +9,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -42,8 +41,8 @@ struct TMqttLinkFailure {
 
 // One MQTT session with the broker, kept alive on a network thread of its own: it connects,
 // reconnects with growing delays (1 s, doubling, at most MaxReconnectDelay) whenever the link
-// drops or an attempt fails, and carries a last will. Its reports travel in a guarded queue with
-// a posted wake-up, so OnUp and OnDown run on the thread that created the link (the main thread).
+// drops or an attempt fails, and carries a last will. Each report travels as a value in a queued
+// call, so OnUp and OnDown run on the thread that created the link (the main thread), in order.
 class TMqttLink {
 public:
   static constexpr std::chrono::seconds MaxReconnectDelay{30};
@@ -88,10 +87,10 @@ private:
   static void PublishCallback(mosquitto *, void *self, int messageId);
   static void LogCallback(mosquitto *, void *self, int level, const char *text);
   void Run();
-  // Network thread: queues a report (none: the link is up) and wakes the main thread.
+  // Network thread: hands a report (none: the link is up) to the main thread.
   void Report(std::optional<TMqttLinkFailure> failure);
-  // Main thread: hands the queued reports to OnUp and OnDown.
-  void DeliverReports();
+  // Main thread: hands one report to OnUp or OnDown.
+  void Deliver(const std::optional<TMqttLinkFailure> &report);
   // Waits for the delay or until Stop; true when stopping.
   bool WaitOrStop(std::chrono::seconds delay);
   // Network thread: one attempt and, once it is up, the link until it drops or Stop; the failure
@@ -111,6 +110,6 @@ private:
   int FConnackCode = -1;       // network thread only (the library calls back on it)
   unsigned long FTlsError = 0; // network thread only: OpenSSL's first error of this attempt
   QString FTlsReason;          // network thread only
-  std::deque<std::optional<TMqttLinkFailure>> FReports; // guarded by FMutex
-  TMessageWindow FWindow;
+  // Lives on the creating thread; reports not yet delivered when the link dies go with it.
+  TQueuedCalls FReports;
 };

@@ -1,5 +1,6 @@
 #include "acquisition/PollEngine.h"
 
+#include "device/FakeKlimoClock.h"
 #include "device/FakeSerialPlatform.h"
 #include "device/Klimo.h"
 
@@ -50,7 +51,7 @@ protected:
   }
 
   std::shared_ptr<TFakeSerialPlatform> Platform = std::make_shared<TFakeSerialPlatform>();
-  TKlimo Klimo{Platform};
+  TKlimo Klimo{Platform, TFakeKlimoClock().Clock()};
   TPollEngine Engine{Klimo};
 };
 

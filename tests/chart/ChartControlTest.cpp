@@ -1,9 +1,10 @@
 #include "chart/Chart.h"
 #include "common/TestEventLoop.h"
-#include "support/Hooks.h"
 
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -55,21 +56,64 @@ protected:
   TChart Chart;
 };
 
-TEST(ChartControl, StartsWithoutCursorAndRegistersForTheKeyboard) {
-  const int before = HookManager().Count();
-  {
-    TChart chart;
-    EXPECT_EQ(chart.size(), QSize(100, 100));
-    EXPECT_TRUE(chart.Border());
-    EXPECT_EQ(chart.InnerRect(), QRect(1, 1, 98, 98));
-    EXPECT_EQ(chart.CursorMode(), cmNone);
-    EXPECT_EQ(chart.Cursor(), nullptr);
-    EXPECT_EQ(chart.CursorTemplate(), chart.ChartData().CursorDefaults);
-    EXPECT_TRUE(chart.testAttribute(Qt::WA_OpaquePaintEvent));
-    EXPECT_EQ(HookManager().Count(), before + 1);
-    EXPECT_TRUE(HookManager().Installed());
-  }
-  EXPECT_EQ(HookManager().Count(), before);
+TEST(ChartControl, StartsWithoutCursor) {
+  TChart chart;
+  EXPECT_EQ(chart.size(), QSize(100, 100));
+  EXPECT_TRUE(chart.Border());
+  EXPECT_EQ(chart.InnerRect(), QRect(1, 1, 98, 98));
+  EXPECT_EQ(chart.CursorMode(), cmNone);
+  EXPECT_EQ(chart.Cursor(), nullptr);
+  EXPECT_EQ(chart.CursorTemplate(), chart.ChartData().CursorDefaults);
+  EXPECT_TRUE(chart.testAttribute(Qt::WA_OpaquePaintEvent));
+}
+
+// On its page the chart never has the focus: Ctrl reaches the focused field, and the chart
+// still follows it while the mouse rests over it.
+TEST(ChartControl, CtrlReachesTheChartWhileAnotherWidgetHasTheFocus) {
+  QWidget page;
+  auto *layout = new QVBoxLayout(&page);
+  auto *field = new QLineEdit(&page);
+  auto *chart = new TChart(&page);
+  layout->addWidget(field);
+  layout->addWidget(chart);
+  page.resize(402, 402);
+  page.show();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return chart->RenderCount() > 0; }));
+  field->setFocus();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return page.focusWidget() == field; }));
+
+  TChartData &data = chart->ChartData();
+  data.BeginUpdate();
+  TChartCurve *curve = data.Curves().Add();
+  for (const double x : {10, 50, 90})
+    curve->Points().Add(x, 50);
+  data.EndUpdate();
+  chart->SetCursorMode(cmTracking);
+  // Near the middle point, one pixel inside the border.
+  const int pixel = chart->DrawChart().XToPixel(45);
+  const double free = chart->DrawChart().PixelToX(pixel);
+  const auto move = [&](Qt::KeyboardModifiers modifiers) {
+    const QPointF local(pixel + 1, chart->DrawChart().YToPixel(45) + 1);
+    QMouseEvent event(QEvent::MouseMove, local, chart->mapToGlobal(local), Qt::NoButton,
+                      Qt::NoButton, modifiers);
+    QCoreApplication::sendEvent(chart, &event);
+  };
+  move(Qt::NoModifier);
+  ASSERT_NE(chart->Cursor(), nullptr);
+  EXPECT_EQ(chart->Cursor()->XValue(), 50);
+
+  QTest::keyPress(page.windowHandle(), Qt::Key_Control);
+  EXPECT_EQ(chart->Cursor()->XValue(), free);
+  QTest::keyRelease(page.windowHandle(), Qt::Key_Control);
+  EXPECT_EQ(chart->Cursor()->XValue(), 50);
+
+  // Held while the mouse came in, let go over the chart.
+  QEvent leave(QEvent::Leave);
+  QCoreApplication::sendEvent(chart, &leave);
+  move(Qt::ControlModifier);
+  EXPECT_EQ(chart->Cursor()->XValue(), free);
+  QTest::keyRelease(page.windowHandle(), Qt::Key_Control);
+  EXPECT_EQ(chart->Cursor()->XValue(), 50);
 }
 
 TEST_F(ChartControlTest, WithoutPointsTheCursorSitsUnderTheMouse) {

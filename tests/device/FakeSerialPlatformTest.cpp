@@ -1,5 +1,6 @@
 #include "device/FakeSerialPlatform.h"
 
+#include "device/FakeKlimoClock.h"
 #include "device/FakeKlimobox.h"
 #include "device/Klimo.h"
 #include "device/Serial.h"
@@ -104,7 +105,7 @@ TEST_F(TFakeSerialPlatformTest, ClosingReleasesAHeldRead) {
 TEST(FakeKlimoboxTest, AnswersAFullPollLikeAHealthyBox) {
   auto fake = std::make_shared<TFakeSerialPlatform>();
   AnswerAsKlimobox(*fake, {});
-  TKlimo klimo(fake);
+  TKlimo klimo(fake, TFakeKlimoClock().Clock());
   klimo.Connect();
   klimo.MeasureTemperature(8, 2, 2);
   klimo.MeasureLightExposure(8, 2, 2);
@@ -162,7 +163,7 @@ TEST_F(TFakeSerialPlatformTest, AnUnpluggedDeviceFailsItsHandleAndComesBackWhenP
 TEST(LostKlimoboxTest, AnUnpluggedBoxIsReportedAsLostByTheDriver) {
   auto fake = std::make_shared<TFakeSerialPlatform>();
   AnswerAsKlimobox(*fake);
-  TKlimo klimo(fake);
+  TKlimo klimo(fake, TFakeKlimoClock().Clock());
   klimo.SetPort(4);
   klimo.Connect();
   EXPECT_FALSE(klimo.DeviceLost());

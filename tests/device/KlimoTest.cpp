@@ -1,5 +1,6 @@
 #include "device/Klimo.h"
 
+#include "device/FakeKlimoClock.h"
 #include "device/FakeSerialPlatform.h"
 #include "device/Serial.h"
 
@@ -16,11 +17,12 @@ namespace {
 using TBytes = std::vector<std::uint8_t>;
 
 // The Klimobox on the fake platform: it answers the handshake, everything else is scripted by
-// the test. Connecting costs the handshake's two 100 ms pauses, so tests connect once.
+// the test. The driver's pauses pass on a fake clock.
 class TKlimoTest : public testing::Test {
 protected:
   std::shared_ptr<TFakeSerialPlatform> FFake = std::make_shared<TFakeSerialPlatform>();
-  TKlimo FKlimo{FFake};
+  TFakeKlimoClock FClock;
+  TKlimo FKlimo{FFake, FClock.Clock()};
 
   void SetUp() override { AnswerHandshake(); }
 
@@ -70,6 +72,8 @@ TEST_F(TKlimoTest, ConnectSetsTheLineUpAndShakesHands) {
       tail.push_back(call.Kind);
   EXPECT_EQ(tail, (std::vector<TFakeSerialCallKind>{fcSetModemLine, fcPurgeInput, fcWrite}));
   EXPECT_EQ(FFake->Written(), TBytes{1});
+  // The box needs a pause after each of the two RTS changes.
+  EXPECT_GE(FClock.Slept(), std::chrono::milliseconds(200));
 
   EXPECT_EQ(FKlimo.Phase(), kpIdle);
   EXPECT_FALSE(FKlimo.Output());
@@ -243,9 +247,9 @@ TEST_F(TKlimoTest, NoiseSeriesIsBracketedByItsStartAndEndBytes) {
   // The first 24 starts the series (its reply is ignored), the next three are the samples.
   Replies(24, {0xFF, 83, 90, 83});
   Replies(16, {0xFF});
-  const auto start = std::chrono::steady_clock::now();
+  const auto start = FClock.Slept();
   FKlimo.MeasureNoiseExposure(3, 1, 1);
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(20));
+  EXPECT_GE(FClock.Slept() - start, std::chrono::milliseconds(20));
   EXPECT_EQ(FKlimo.NoiseExposure(), 99.6);
   EXPECT_EQ(FFake->Written(), (TBytes{24, 24, 24, 24, 16}));
   EXPECT_TRUE(FKlimo.ValidValues().Contains(kvNoiseExposure));
@@ -468,11 +472,21 @@ TEST_F(TKlimoTest, ARefusedOpenKeepsTheSystemsReason) {
 
 TEST_F(TKlimoTest, DestructorClosesThePort) {
   {
-    TKlimo klimo(FFake);
+    TKlimo klimo(FFake, FClock.Clock());
     klimo.Connect();
     EXPECT_EQ(FFake->OpenCount(), 1u);
   }
   EXPECT_EQ(FFake->OpenCount(), 0u);
+}
+
+TEST(DelayTest, WaitsAtLeastTheGivenTimeOnItsClock) {
+  TFakeKlimoClock clock;
+  for (const unsigned ms : {0u, 1u, 100u}) {
+    SCOPED_TRACE(ms);
+    const auto start = clock.Slept();
+    Delay(clock.Clock(), ms);
+    EXPECT_GT(clock.Slept() - start, std::chrono::milliseconds(ms));
+  }
 }
 
 TEST(DelayTest, WaitsAtLeastTheGivenTime) {
