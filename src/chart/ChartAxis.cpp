@@ -16,8 +16,8 @@ TChartGridLine::TChartGridLine(const TChartGridLines *collection)
 
 TChartAxis::TChartAxis(TChartData *owner, TChartAxisKind kind)
     : FOwner(owner), FKind(kind), F(owner->AxisDefaults), FGridLines(this) {
-  FGridLines.OnChanging = [this](TEventCollection *) { Changing(); };
-  FGridLines.OnChanged = [this](TEventCollection *) { Changed(); };
+  FGridLines.OnChanging = [this](TNotifyingCollection *) { Changing(); };
+  FGridLines.OnChanged = [this](TNotifyingCollection *) { Changed(); };
 }
 
 void TChartAxis::Changing() { FOwner->Changing(); }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "chart/ChartTypes.h"
-#include "chart/EventCollection.h"
+#include "chart/NotifyingCollection.h"
 
 #include <QString>
 
@@ -29,7 +29,7 @@ struct TChartGridLineProperties {
   QString NumberFormat = QStringLiteral("0.0");
   QString DateTimeFormat = QStringLiteral("h:nn:ss");
   TColor LabelColor = clBlack;
-  QString LabelFontName = QStringLiteral("MS Sans Serif");
+  QString LabelFontName = DefaultChartFontName;
   int LabelFontSize = 8;
 
   friend bool operator==(const TChartGridLineProperties &,
@@ -37,7 +37,7 @@ struct TChartGridLineProperties {
 };
 
 // One line across the plot area at a value of its axis, with its tick and label.
-class TChartGridLine : public TEventCollectionItem {
+class TChartGridLine : public TNotifyingCollectionItem {
 public:
   // Takes the defaults of the collection's axis; the collection's Add puts it in.
   explicit TChartGridLine(const TChartGridLines *collection);
@@ -76,7 +76,7 @@ private:
   QString FLabelText;
 };
 
-class TChartGridLines : public TEventCollectionOf<TChartGridLine> {
+class TChartGridLines : public TNotifyingCollectionOf<TChartGridLine> {
 public:
   explicit TChartGridLines(TChartAxis *axis) : FAxis(axis) {}
   TChartAxis *Axis() const { return FAxis; }
@@ -99,7 +99,7 @@ struct TChartAxisProperties {
   // X title right of the arrow end, the Y title above it.
   bool TitleAlongAxis = true;
   TColor TitleColor = clBlack;
-  QString TitleFontName = QStringLiteral("MS Sans Serif");
+  QString TitleFontName = DefaultChartFontName;
   int TitleFontSize = 8;
   int TitleGap = 0;
   bool ArrowVisible = true;

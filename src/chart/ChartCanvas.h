@@ -20,7 +20,7 @@ struct TChartFont {
 class TChartTextMeasurer {
 public:
   virtual ~TChartTextMeasurer() = default;
-  // Width and height the text takes with TextOut in that font.
+  // Width and height the text takes with DrawText in that font.
   virtual TChartSize TextExtent(const QString &text, const QString &fontName, int fontSize) = 0;
 };
 
@@ -39,8 +39,8 @@ public:
 
   // Text with its top-left corner at (x, y); with a background colour the text's extent is
   // filled first, otherwise the text is drawn on what is there.
-  virtual void TextOut(int x, int y, const QString &text, const TChartFont &font,
-                       std::optional<TColor> background) = 0;
+  virtual void DrawText(int x, int y, const QString &text, const TChartFont &font,
+                        std::optional<TColor> background) = 0;
 
   // An off-screen bitmap of the same kind as this surface, with its own canvas.
   virtual std::unique_ptr<TChartBitmap> CreateBitmap(int width, int height) = 0;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "chart/ChartTypes.h"
-#include "chart/EventCollection.h"
+#include "chart/NotifyingCollection.h"
 
 #include <QString>
 
@@ -21,7 +21,7 @@ struct TChartCursorProperties { // NOLINT(clang-analyzer-optin.performance.Paddi
   QString XNumberFormat = QStringLiteral("0.0");
   QString XDateTimeFormat = QStringLiteral("h:nn:ss");
   TColor XLabelColor = clBlack;
-  QString XLabelFontName = QStringLiteral("MS Sans Serif");
+  QString XLabelFontName = DefaultChartFontName;
   int XLabelFontSize = 8;
 
   bool YLabelVisible = true;
@@ -29,7 +29,7 @@ struct TChartCursorProperties { // NOLINT(clang-analyzer-optin.performance.Paddi
   QString YNumberFormat = QStringLiteral("0.0");
   QString YDateTimeFormat = QStringLiteral("h:nn:ss");
   TColor YLabelColor = clBlack;
-  QString YLabelFontName = QStringLiteral("MS Sans Serif");
+  QString YLabelFontName = DefaultChartFontName;
   int YLabelFontSize = 8;
 
   TChartCorner BoxCorner = ccLowerRight;
@@ -50,7 +50,7 @@ struct TChartCursorProperties { // NOLINT(clang-analyzer-optin.performance.Paddi
 };
 
 // Two lines crossing at (XValue, YValue) with a read-out box of both values.
-class TChartCursor : public TEventCollectionItem {
+class TChartCursor : public TNotifyingCollectionItem {
 public:
   // Takes the chart's cursor defaults; the collection's Add puts it in.
   explicit TChartCursor(const TChartCursors *collection);
@@ -126,7 +126,7 @@ private:
   QString FYLabelText;
 };
 
-class TChartCursors : public TEventCollectionOf<TChartCursor> {
+class TChartCursors : public TNotifyingCollectionOf<TChartCursor> {
 public:
   explicit TChartCursors(TChartData *owner) : FOwner(owner) {}
   TChartData *Owner() const { return FOwner; }

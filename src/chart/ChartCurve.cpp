@@ -11,10 +11,10 @@ TChartCurvePoint *TChartCurvePoints::Add(double x, double y) {
 
 TChartCurve::TChartCurve(const TChartCurves *collection)
     : F(collection->Owner()->CurveDefaults), FPoints(this) {
-  FPoints.OnChanging = [this](TEventCollection *) {
+  FPoints.OnChanging = [this](TNotifyingCollection *) {
     // The sorted list may point at a point about to be freed.
     Layout = TLayout();
     Changing();
   };
-  FPoints.OnChanged = [this](TEventCollection *) { Changed(); };
+  FPoints.OnChanged = [this](TNotifyingCollection *) { Changed(); };
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "chart/ChartTypes.h"
-#include "chart/EventCollection.h"
+#include "chart/NotifyingCollection.h"
 
 #include <vector>
 
@@ -17,7 +17,7 @@ struct TChartCurveProperties {
   friend bool operator==(const TChartCurveProperties &, const TChartCurveProperties &) = default;
 };
 
-class TChartCurvePoint : public TEventCollectionItem {
+class TChartCurvePoint : public TNotifyingCollectionItem {
 public:
   TChartCurvePoint() = default;
 
@@ -36,7 +36,7 @@ private:
   double FY = 0;
 };
 
-class TChartCurvePoints : public TEventCollectionOf<TChartCurvePoint> {
+class TChartCurvePoints : public TNotifyingCollectionOf<TChartCurvePoint> {
 public:
   explicit TChartCurvePoints(TChartCurve *curve) : FCurve(curve) {}
   TChartCurve *Curve() const { return FCurve; }
@@ -51,7 +51,7 @@ private:
 class TChartCurves;
 
 // A line through points, drawn in the order of their X values.
-class TChartCurve : public TEventCollectionItem {
+class TChartCurve : public TNotifyingCollectionItem {
 public:
   // Takes the chart's curve defaults; the collection's Add puts it in.
   explicit TChartCurve(const TChartCurves *collection);
@@ -81,7 +81,7 @@ private:
   TChartCurvePoints FPoints;
 };
 
-class TChartCurves : public TEventCollectionOf<TChartCurve> {
+class TChartCurves : public TNotifyingCollectionOf<TChartCurve> {
 public:
   explicit TChartCurves(TChartData *owner) : FOwner(owner) {}
   TChartData *Owner() const { return FOwner; }

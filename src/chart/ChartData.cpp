@@ -5,10 +5,10 @@ TChartData::TChartData() {
   FYAxis = std::make_unique<TChartAxis>(this, axVertical);
   FCursors = std::make_unique<TChartCursors>(this);
   FCurves = std::make_unique<TChartCurves>(this);
-  FCursors->OnChanging = [this](TEventCollection *) { CursorsChanging(); };
-  FCursors->OnChanged = [this](TEventCollection *) { CursorsChanged(); };
-  FCurves->OnChanging = [this](TEventCollection *) { Changing(); };
-  FCurves->OnChanged = [this](TEventCollection *) { Changed(); };
+  FCursors->OnChanging = [this](TNotifyingCollection *) { CursorsChanging(); };
+  FCursors->OnChanged = [this](TNotifyingCollection *) { CursorsChanged(); };
+  FCurves->OnChanging = [this](TNotifyingCollection *) { Changing(); };
+  FCurves->OnChanged = [this](TNotifyingCollection *) { Changed(); };
 }
 
 TChartData::~TChartData() {

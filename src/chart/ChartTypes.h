@@ -2,8 +2,14 @@
 
 #include "support/Color.h"
 
+#include <QString>
+
 #include <cstdint>
 #include <ostream>
+
+// The labels' and titles' font unless the page sets one: the desktop's sans-serif family, as
+// fontconfig resolves the generic name.
+inline const QString DefaultChartFontName = QStringLiteral("Sans Serif");
 
 inline constexpr TColor clBlack = 0;
 inline constexpr TColor clRed = 255;

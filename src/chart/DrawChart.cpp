@@ -518,21 +518,21 @@ void TDrawChart::DrawTitles(TChartCanvas &canvas) {
   const TChartAxis &yAxis = data.YAxis();
   if (xAxis.Layout.TitleShown) {
     const TChartAxisProperties &p = xAxis.Properties();
-    canvas.TextOut(xAxis.Layout.TitleRect.Left, xAxis.Layout.TitleRect.Top, xAxis.Title(),
-                   {p.TitleFontName, p.TitleFontSize, p.TitleColor}, data.BackgroundColor());
+    canvas.DrawText(xAxis.Layout.TitleRect.Left, xAxis.Layout.TitleRect.Top, xAxis.Title(),
+                    {p.TitleFontName, p.TitleFontSize, p.TitleColor}, data.BackgroundColor());
   }
   if (yAxis.Layout.TitleShown) {
     const TChartAxisProperties &p = yAxis.Properties();
     const TChartFont font{p.TitleFontName, p.TitleFontSize, p.TitleColor};
     const TChartRect &rect = yAxis.Layout.TitleRect;
     if (!p.TitleAlongAxis) {
-      canvas.TextOut(rect.Left, rect.Top, yAxis.Title(), font, data.BackgroundColor());
+      canvas.DrawText(rect.Left, rect.Top, yAxis.Title(), font, data.BackgroundColor());
     } else {
       if (!FTitleBitmap) {
         const TChartSize s = yAxis.Layout.TitleSize;
         auto flat = canvas.CreateBitmap(s.Width, s.Height);
         FillRectPrimitive(flat->Canvas(), data.BackgroundColor(), {0, 0, s.Width, s.Height});
-        flat->Canvas().TextOut(0, 0, yAxis.Title(), font, std::nullopt);
+        flat->Canvas().DrawText(0, 0, yAxis.Title(), font, std::nullopt);
         FTitleBitmap = RotateCounterClockwise(canvas, *flat);
       }
       canvas.DrawBitmap({rect.Left, rect.Top}, *FTitleBitmap);
@@ -553,9 +553,9 @@ void TDrawChart::DrawAxisMarks(TChartCanvas &canvas, TChartAxis &axis) {
     axis.GridLines().ForEach([&](TChartGridLine *line) {
       const TChartGridLineProperties &p = line->Properties();
       if (line->Layout.Shown && p.LabelVisible)
-        canvas.TextOut(line->Layout.LabelRect.Left, line->Layout.LabelRect.Top,
-                       line->Layout.LabelString, {p.LabelFontName, p.LabelFontSize, p.LabelColor},
-                       background);
+        canvas.DrawText(line->Layout.LabelRect.Left, line->Layout.LabelRect.Top,
+                        line->Layout.LabelString, {p.LabelFontName, p.LabelFontSize, p.LabelColor},
+                        background);
     });
   }
 }
@@ -575,11 +575,11 @@ void TDrawChart::DrawCursors(TChartCanvas &canvas) {
         FillRectPrimitive(canvas, p.BoxFrameColor, edge);
     }
     if (l.XLabelShown)
-      canvas.TextOut(l.XLabelRect.Left, l.XLabelRect.Top, l.XLabelString,
-                     {p.XLabelFontName, p.XLabelFontSize, p.XLabelColor}, std::nullopt);
+      canvas.DrawText(l.XLabelRect.Left, l.XLabelRect.Top, l.XLabelString,
+                      {p.XLabelFontName, p.XLabelFontSize, p.XLabelColor}, std::nullopt);
     if (l.YLabelShown)
-      canvas.TextOut(l.YLabelRect.Left, l.YLabelRect.Top, l.YLabelString,
-                     {p.YLabelFontName, p.YLabelFontSize, p.YLabelColor}, std::nullopt);
+      canvas.DrawText(l.YLabelRect.Left, l.YLabelRect.Top, l.YLabelString,
+                      {p.YLabelFontName, p.YLabelFontSize, p.YLabelColor}, std::nullopt);
   });
 }
 

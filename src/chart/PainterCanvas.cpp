@@ -207,8 +207,8 @@ TColor TPainterCanvas::GetPixel(int x, int y) const {
   return FromQRgb(FImage.pixel(x, y));
 }
 
-void TPainterCanvas::TextOut(int x, int y, const QString &text, const TChartFont &font,
-                             std::optional<TColor> background) {
+void TPainterCanvas::DrawText(int x, int y, const QString &text, const TChartFont &font,
+                              std::optional<TColor> background) {
   const TChartFontCache::TEntry &entry = FFonts.Get(font.Name, font.Size);
   QPainter &painter = Painter();
   if (background)

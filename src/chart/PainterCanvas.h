@@ -41,8 +41,8 @@ public:
   void Polyline(std::span<const TChartPoint> points, TColor color, int width) override;
   void SetPixel(int x, int y, TColor color) override;
   TColor GetPixel(int x, int y) const override;
-  void TextOut(int x, int y, const QString &text, const TChartFont &font,
-               std::optional<TColor> background) override;
+  void DrawText(int x, int y, const QString &text, const TChartFont &font,
+                std::optional<TColor> background) override;
   TChartSize TextExtent(const QString &text, const QString &fontName, int fontSize) override;
   std::unique_ptr<TChartBitmap> CreateBitmap(int width, int height) override;
   void DrawBitmap(TChartPoint to, const TChartBitmap &bitmap,

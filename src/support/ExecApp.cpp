@@ -260,7 +260,7 @@ enum class TWaitResult { Ended, TimedOut, Failed };
 // Waits until the child can be reaped or the time-out runs out; does not reap.
 TWaitResult WaitForChild(pid_t pid, int pidFd, std::uint32_t timeout) {
   using Clock = std::chrono::steady_clock;
-  const bool infinite = timeout == InfiniteTimeout;
+  const bool infinite = timeout == NoTimeLimit;
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeout);
   for (;;) {
     long long remaining = -1;

@@ -33,8 +33,8 @@ public:
 // program we start inherits them.
 inline constexpr const char *SecretEnvironmentVariables[] = {"KLIMO_ZAZAVER_MQTT_PASSWORD"};
 
-// A time-out that never runs out.
-inline constexpr std::uint32_t InfiniteTimeout = 0xFFFFFFFFu;
+// The time limit of a wait that waits as long as the program runs.
+inline constexpr std::uint32_t NoTimeLimit = 0xFFFFFFFFu;
 
 // The arguments that follow the program: Parameters split at blanks, where double quotes group
 // a piece with blanks and three double quotes stand for one literal quote. No shell is involved,
@@ -53,7 +53,7 @@ QString ApplicationDirectory(const QString &fileName, const QString &directory);
 //
 // Without Wait the function returns as soon as the process exists and gives no exit code; the
 // process is reaped in the background when it ends, so it never lingers as a zombie. With Wait it
-// waits up to Timeout milliseconds (InfiniteTimeout: without limit) and returns the exit code (a
+// waits up to Timeout milliseconds (NoTimeLimit: without limit) and returns the exit code (a
 // process killed by signal n gives 128 + n). On a time-out the process keeps running.
 //
 // Raises EExecutionFailed, EWaitFailed or ETimeOut with the file name in the message, and

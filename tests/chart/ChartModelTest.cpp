@@ -1,5 +1,5 @@
 #include "chart/ChartData.h"
-#include "chart/EventCollection.h"
+#include "chart/NotifyingCollection.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -193,7 +193,7 @@ TEST_F(ChartDataTest, HandlersMeetOnlyWholeItems) {
   EXPECT_GT(seen, 0);
 }
 
-TEST(EventCollection, MovingAnItemWithinItsCollection) {
+TEST(NotifyingCollection, MovingAnItemWithinItsCollection) {
   TChartData data;
   TChartCurve *curve = data.Curves().Add();
   TChartCurvePoints &points = curve->Points();
@@ -210,18 +210,18 @@ TEST(EventCollection, MovingAnItemWithinItsCollection) {
   EXPECT_EQ(points[2], b);
   c->SetIndex(0);
   EXPECT_EQ(changed, 1);
-  EXPECT_THROW(c->SetIndex(3), EventCollectionErrors::EInvalidIndex);
-  EXPECT_THROW(points.Items(-1), EventCollectionErrors::EInvalidIndex);
-  EXPECT_THROW(points.Items(3), EventCollectionErrors::EInvalidIndex);
+  EXPECT_THROW(c->SetIndex(3), NotifyingCollectionErrors::EInvalidIndex);
+  EXPECT_THROW(points.Items(-1), NotifyingCollectionErrors::EInvalidIndex);
+  EXPECT_THROW(points.Items(3), NotifyingCollectionErrors::EInvalidIndex);
 }
 
-TEST(EventCollection, UpdateRulesOfTheCollectionItself) {
+TEST(NotifyingCollection, UpdateRulesOfTheCollectionItself) {
   TChartData data;
   TChartCursors &cursors = data.Cursors();
   int changing = 0;
   int changed = 0;
-  cursors.OnChanging = [&changing](TEventCollection *) { ++changing; };
-  cursors.OnChanged = [&changed](TEventCollection *) { ++changed; };
+  cursors.OnChanging = [&changing](TNotifyingCollection *) { ++changing; };
+  cursors.OnChanged = [&changed](TNotifyingCollection *) { ++changed; };
 
   cursors.BeginUpdate();
   EXPECT_FALSE(cursors.ChangedInUpdate());
@@ -239,7 +239,7 @@ TEST(EventCollection, UpdateRulesOfTheCollectionItself) {
 }
 
 // An item that writes its end into the log its collection's announcements go to.
-class TLoggedItem : public TEventCollectionItem {
+class TLoggedItem : public TNotifyingCollectionItem {
 public:
   TLoggedItem(std::vector<std::string> &log, std::string name)
       : FLog(log), FName(std::move(name)) {}
@@ -252,13 +252,13 @@ private:
 };
 
 // Logs each announcement with the number of items the handler finds.
-class TLoggedItems : public TEventCollectionOf<TLoggedItem> {
+class TLoggedItems : public TNotifyingCollectionOf<TLoggedItem> {
 public:
   explicit TLoggedItems(std::vector<std::string> &log) : FLog(log) {
-    OnChanging = [this](TEventCollection *) {
+    OnChanging = [this](TNotifyingCollection *) {
       FLog.push_back("changing " + std::to_string(Count()));
     };
-    OnChanged = [this](TEventCollection *) {
+    OnChanged = [this](TNotifyingCollection *) {
       FLog.push_back("changed " + std::to_string(Count()));
     };
   }
@@ -270,7 +270,7 @@ private:
   std::vector<std::string> &FLog;
 };
 
-TEST(EventCollection, FreesAnItemOnlyAfterAnnouncingItsRemoval) {
+TEST(NotifyingCollection, FreesAnItemOnlyAfterAnnouncingItsRemoval) {
   std::vector<std::string> log;
   TLoggedItems items(log);
   items.Add("a");
@@ -290,20 +290,20 @@ TEST(EventCollection, FreesAnItemOnlyAfterAnnouncingItsRemoval) {
   EXPECT_EQ(log, (std::vector<std::string>{"changing 2", "freed c", "freed a", "changed 0"}));
 }
 
-TEST(EventCollection, DeletingOutsideTheItemsRaisesAndChangesNothing) {
+TEST(NotifyingCollection, DeletingOutsideTheItemsRaisesAndChangesNothing) {
   std::vector<std::string> log;
   TLoggedItems items(log);
   items.Add("a");
   log.clear();
   for (const int index : {-1, 1}) {
     SCOPED_TRACE(index);
-    EXPECT_THROW(items.Delete(index), EventCollectionErrors::EInvalidIndex);
+    EXPECT_THROW(items.Delete(index), NotifyingCollectionErrors::EInvalidIndex);
     EXPECT_EQ(items.Count(), 1);
     EXPECT_TRUE(log.empty());
   }
 }
 
-TEST(EventCollection, FreesItsItemsSilentlyWhenItGoesAway) {
+TEST(NotifyingCollection, FreesItsItemsSilentlyWhenItGoesAway) {
   std::vector<std::string> log;
   {
     TLoggedItems items(log);
@@ -333,7 +333,7 @@ TEST(ChartDefaults, NewObjectsStartWithTheDefaults) {
   EXPECT_EQ(a.Width, 1);
   EXPECT_FALSE(a.TitleVisible);
   EXPECT_TRUE(a.TitleAlongAxis);
-  EXPECT_EQ(a.TitleFontName, QStringLiteral("MS Sans Serif"));
+  EXPECT_EQ(a.TitleFontName, DefaultChartFontName);
   EXPECT_EQ(a.TitleFontSize, 8);
   EXPECT_EQ(a.TitleGap, 0);
   EXPECT_TRUE(x.Title().isEmpty());
@@ -359,7 +359,7 @@ TEST(ChartDefaults, NewObjectsStartWithTheDefaults) {
   EXPECT_EQ(g.LabelKind, lkNumber);
   EXPECT_EQ(g.NumberFormat, QStringLiteral("0.0"));
   EXPECT_EQ(g.DateTimeFormat, QStringLiteral("h:nn:ss"));
-  EXPECT_EQ(g.LabelFontName, QStringLiteral("MS Sans Serif"));
+  EXPECT_EQ(g.LabelFontName, DefaultChartFontName);
   EXPECT_EQ(g.LabelFontSize, 8);
 
   const TChartCursor *cursor = data.Cursors().Add();

@@ -50,7 +50,7 @@ public:
       return 0;
     return FPixels[Index(x, y)];
   }
-  void TextOut(int x, int y, const QString &text, const TChartFont &font,
+  void DrawText(int x, int y, const QString &text, const TChartFont &font,
                std::optional<TColor>) override {
     const TChartSize size = TFixedMeasurer().TextExtent(text, font.Name, font.Size);
     FillRect({x, y, x + size.Width, y + size.Height}, font.Color);

@@ -156,19 +156,19 @@ TEST_F(PainterCanvasTest, ArrowheadsAreTriangles) {
 
 TEST_F(PainterCanvasTest, TextIsMeasuredAsItIsDrawn) {
   const QString text = QStringLiteral("12:34:56");
-  const TChartSize size = Canvas.TextExtent(text, QStringLiteral("MS Sans Serif"), 8);
-  QFont font(QStringLiteral("MS Sans Serif"));
+  const TChartSize size = Canvas.TextExtent(text, QStringLiteral("Sans Serif"), 8);
+  QFont font(QStringLiteral("Sans Serif"));
   font.setPointSize(8);
   const QFontMetrics metrics(font, &Image);
   EXPECT_EQ(size, (TChartSize{metrics.horizontalAdvance(text), metrics.height()}));
   TPainterTextMeasurer measurer;
-  EXPECT_EQ(measurer.TextExtent(text, QStringLiteral("MS Sans Serif"), 8), size);
+  EXPECT_EQ(measurer.TextExtent(text, QStringLiteral("Sans Serif"), 8), size);
 
   // An opaque background covers exactly the extent; the glyphs stay inside it here.
   QImage wide(200, 40, ChartImageFormat);
   wide.fill(Qt::white);
   TPainterCanvas canvas(wide);
-  canvas.TextOut(5, 6, text, {QStringLiteral("MS Sans Serif"), 8, clBlack}, 0x0000FF00);
+  canvas.DrawText(5, 6, text, {QStringLiteral("Sans Serif"), 8, clBlack}, 0x0000FF00);
   canvas.Finish();
   EXPECT_EQ(wide.pixel(5, 6), qRgb(0, 255, 0));
   EXPECT_EQ(wide.pixel(5 + size.Width - 1, 6 + size.Height - 1), qRgb(0, 255, 0));
@@ -197,10 +197,10 @@ TEST_F(PainterCanvasTest, TurnsATitleUpward) {
 
 TEST_F(PainterCanvasTest, TurnedTextKeepsItsSize) {
   const QString title = QStringLiteral("Temperatur");
-  const TChartSize size = Canvas.TextExtent(title, QStringLiteral("MS Sans Serif"), 8);
+  const TChartSize size = Canvas.TextExtent(title, QStringLiteral("Sans Serif"), 8);
   TImageBitmap flat(size.Width, size.Height);
   FillRectPrimitive(flat.Canvas(), clWhite, {0, 0, size.Width, size.Height});
-  flat.Canvas().TextOut(0, 0, title, {QStringLiteral("MS Sans Serif"), 8, clBlack}, std::nullopt);
+  flat.Canvas().DrawText(0, 0, title, {QStringLiteral("Sans Serif"), 8, clBlack}, std::nullopt);
   const auto rotated = RotateCounterClockwise(Canvas, flat);
   EXPECT_EQ(rotated->Width(), size.Height);
   EXPECT_EQ(rotated->Height(), size.Width);

@@ -130,23 +130,23 @@ protected:
 
 TEST_F(ExecuteApplicationTest, PassesFileNameWithBlanksAndParametersUnchanged) {
   const auto code = ExecuteApplication(ReportingScript(), QStringLiteral("-x \"two words\" 3"),
-                                       QString(), true, InfiniteTimeout);
+                                       QString(), true, NoTimeLimit);
   ASSERT_TRUE(code.has_value());
   EXPECT_EQ(*code, 0u);
   EXPECT_EQ(Read(QStringLiteral("args")), QStringLiteral("-x\ntwo words\n3\n"));
 }
 
 TEST_F(ExecuteApplicationTest, EmptyParametersGiveNoArguments) {
-  ExecuteApplication(ReportingScript(), QString(), QString(), true, InfiniteTimeout);
+  ExecuteApplication(ReportingScript(), QString(), QString(), true, NoTimeLimit);
   EXPECT_EQ(Read(QStringLiteral("args")), QStringLiteral("\n")) << "printf with no arguments";
 }
 
 TEST_F(ExecuteApplicationTest, WorkingDirectoryIsTheFilesFolderUnlessGiven) {
   const QString script = ReportingScript();
-  ExecuteApplication(script, QString(), QString(), true, InfiniteTimeout);
+  ExecuteApplication(script, QString(), QString(), true, NoTimeLimit);
   EXPECT_EQ(Read(QStringLiteral("pwd")).trimmed(), QDir(FDir.path()).canonicalPath());
 
-  ExecuteApplication(script, QString(), Path(QStringLiteral("work dir")), true, InfiniteTimeout);
+  ExecuteApplication(script, QString(), Path(QStringLiteral("work dir")), true, NoTimeLimit);
   EXPECT_EQ(Read(QStringLiteral("pwd")).trimmed(),
             QDir(Path(QStringLiteral("work dir"))).canonicalPath());
 }
@@ -157,7 +157,7 @@ TEST_F(ExecuteApplicationTest, RelativeFileNameIsFoundFromTheCallersDirectory) {
   ASSERT_TRUE(QDir::setCurrent(QDir(FDir.path()).filePath(QStringLiteral(".."))));
   const QString relative = QDir::current().relativeFilePath(Path(QStringLiteral("my app.sh")));
   ASSERT_TRUE(relative.contains(QLatin1Char('/')));
-  EXPECT_NO_THROW(ExecuteApplication(relative, QString(), QString(), true, InfiniteTimeout));
+  EXPECT_NO_THROW(ExecuteApplication(relative, QString(), QString(), true, NoTimeLimit));
   QDir::setCurrent(saved);
   EXPECT_EQ(Read(QStringLiteral("pwd")).trimmed(), QDir(FDir.path()).canonicalPath());
 }
@@ -168,7 +168,7 @@ TEST_F(ExecuteApplicationTest, ChildRunsInItsOwnSessionWithoutOurDescriptors) {
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::dup2(fd, 200), 200);
   ::close(fd);
-  ExecuteApplication(ReportingScript(), QString(), QString(), true, InfiniteTimeout);
+  ExecuteApplication(ReportingScript(), QString(), QString(), true, NoTimeLimit);
   ::close(200);
 
   EXPECT_EQ(Read(QStringLiteral("fd200")).trimmed(), QStringLiteral("closed"));

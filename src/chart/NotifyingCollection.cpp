@@ -1,8 +1,8 @@
-#include "chart/EventCollection.h"
+#include "chart/NotifyingCollection.h"
 
 #include <algorithm>
 
-int TEventCollectionItem::Index() const {
+int TNotifyingCollectionItem::Index() const {
   if (!FCollection)
     return -1;
   const auto &items = FCollection->FItems;
@@ -11,34 +11,36 @@ int TEventCollectionItem::Index() const {
   return it == items.end() ? -1 : static_cast<int>(it - items.begin());
 }
 
-void TEventCollectionItem::SetIndex(int index) {
+void TNotifyingCollectionItem::SetIndex(int index) {
   if (!FCollection)
     return;
   if (index < 0 || index >= FCollection->Count())
-    throw EventCollectionErrors::EInvalidIndex();
+    throw NotifyingCollectionErrors::EInvalidIndex();
   const int current = Index();
   if (index == current)
     return;
   Changing();
   auto &items = FCollection->FItems;
-  std::unique_ptr<TEventCollectionItem> self = std::move(items[static_cast<std::size_t>(current)]);
+  std::unique_ptr<TNotifyingCollectionItem> self =
+      std::move(items[static_cast<std::size_t>(current)]);
   items.erase(items.begin() + current);
   items.insert(items.begin() + index, std::move(self));
   Changed();
 }
 
-void TEventCollectionItem::Changing() {
+void TNotifyingCollectionItem::Changing() {
   if (FCollection)
     FCollection->Changing();
 }
 
-void TEventCollectionItem::Changed() {
+void TNotifyingCollectionItem::Changed() {
   if (FCollection)
     FCollection->Changed();
 }
 
-TEventCollectionItem *TEventCollection::Adopt(std::unique_ptr<TEventCollectionItem> item) {
-  TEventCollectionItem *adopted = item.get();
+TNotifyingCollectionItem *
+TNotifyingCollection::Adopt(std::unique_ptr<TNotifyingCollectionItem> item) {
+  TNotifyingCollectionItem *adopted = item.get();
   Changing();
   FItems.push_back(std::move(item));
   adopted->FCollection = this;
@@ -46,26 +48,26 @@ TEventCollectionItem *TEventCollection::Adopt(std::unique_ptr<TEventCollectionIt
   return adopted;
 }
 
-TEventCollectionItem *TEventCollection::Item(int index) const {
+TNotifyingCollectionItem *TNotifyingCollection::Item(int index) const {
   if (index < 0 || index >= Count())
-    throw EventCollectionErrors::EInvalidIndex();
+    throw NotifyingCollectionErrors::EInvalidIndex();
   return FItems[static_cast<std::size_t>(index)].get();
 }
 
-void TEventCollection::Delete(int index) {
+void TNotifyingCollection::Delete(int index) {
   if (index < 0 || index >= Count())
-    throw EventCollectionErrors::EInvalidIndex();
+    throw NotifyingCollectionErrors::EInvalidIndex();
   // Whoever is told of the removal finds the whole item still in the collection, and the item
   // is freed only after the announcement of its removal.
   Changing();
   const auto position = FItems.begin() + index;
-  const std::unique_ptr<TEventCollectionItem> item = std::move(*position);
+  const std::unique_ptr<TNotifyingCollectionItem> item = std::move(*position);
   FItems.erase(position);
   item->FCollection = nullptr;
   Changed();
 }
 
-void TEventCollection::Clear() {
+void TNotifyingCollection::Clear() {
   if (FItems.empty())
     return;
   BeginUpdate();
@@ -74,13 +76,13 @@ void TEventCollection::Clear() {
   EndUpdate();
 }
 
-void TEventCollection::BeginUpdate() {
+void TNotifyingCollection::BeginUpdate() {
   if (FUpdateCount == 0)
     FChangedInUpdate = false;
   ++FUpdateCount;
 }
 
-void TEventCollection::EndUpdate() {
+void TNotifyingCollection::EndUpdate() {
   // An unbalanced EndUpdate would otherwise silence the collection for good.
   if (FUpdateCount == 0)
     return;
@@ -89,14 +91,14 @@ void TEventCollection::EndUpdate() {
     OnChanged(this);
 }
 
-void TEventCollection::Changing() {
+void TNotifyingCollection::Changing() {
   if (FUpdateCount > 0 && FChangedInUpdate)
     return;
   if (OnChanging)
     OnChanging(this);
 }
 
-void TEventCollection::Changed() {
+void TNotifyingCollection::Changed() {
   if (FUpdateCount == 0 && OnChanged)
     OnChanged(this);
   FChangedInUpdate = true;

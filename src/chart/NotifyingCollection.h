@@ -7,12 +7,12 @@
 #include <utility>
 #include <vector>
 
-KZ_BASE_EXCEPTION(EEventCollection, EKlimoZazaver)
-namespace EventCollectionErrors {
-KZ_EXCEPTION(EInvalidIndex, EEventCollection, "Es wurde ein ungültiger Index angegeben.")
-} // namespace EventCollectionErrors
+KZ_BASE_EXCEPTION(ENotifyingCollection, EKlimoZazaver)
+namespace NotifyingCollectionErrors {
+KZ_EXCEPTION(EInvalidIndex, ENotifyingCollection, "Es wurde ein ungültiger Index angegeben.")
+} // namespace NotifyingCollectionErrors
 
-class TEventCollection;
+class TNotifyingCollection;
 
 // The change pattern of every property setter in the chart model: an equal value announces
 // nothing, any other is set between the owner's Changing and Changed.
@@ -25,16 +25,16 @@ void AssignNotifying(TOwner &owner, T &field, const U &value) {
   owner.Changed();
 }
 
-// An item that belongs to at most one TEventCollection and reports every change to it. Its
+// An item that belongs to at most one TNotifyingCollection and reports every change to it. Its
 // collection's Add makes it and puts it in; the collection's Delete or Clear takes it out and
 // frees it. Both count as changes of the collection.
-class TEventCollectionItem {
+class TNotifyingCollectionItem {
 public:
-  virtual ~TEventCollectionItem() = default;
-  TEventCollectionItem(const TEventCollectionItem &) = delete;
-  TEventCollectionItem &operator=(const TEventCollectionItem &) = delete;
+  virtual ~TNotifyingCollectionItem() = default;
+  TNotifyingCollectionItem(const TNotifyingCollectionItem &) = delete;
+  TNotifyingCollectionItem &operator=(const TNotifyingCollectionItem &) = delete;
 
-  TEventCollection *Collection() const { return FCollection; }
+  TNotifyingCollection *Collection() const { return FCollection; }
   // Position in the collection, -1 when the item belongs to none.
   int Index() const;
   // Moves the item inside its collection; raises EInvalidIndex outside 0 to Count - 1.
@@ -44,7 +44,7 @@ public:
   void Changed();
 
 protected:
-  TEventCollectionItem() = default;
+  TNotifyingCollectionItem() = default;
 
   // The change pattern of every property setter: equal values announce nothing.
   template <typename T, typename U> void Assign(T &field, const U &value) {
@@ -52,30 +52,30 @@ protected:
   }
 
 private:
-  friend class TEventCollection;
+  friend class TNotifyingCollection;
 
-  TEventCollection *FCollection = nullptr;
+  TNotifyingCollection *FCollection = nullptr;
 };
 
 // An owning list of items with change notification and update blocks. Inside a
 // BeginUpdate / EndUpdate block only the first change is announced by OnChanging and the block
 // as a whole by one OnChanged at its outermost end.
-class TEventCollection {
+class TNotifyingCollection {
 public:
-  using TNotifyEvent = std::function<void(TEventCollection *sender)>;
+  using TNotifyEvent = std::function<void(TNotifyingCollection *sender)>;
 
   TNotifyEvent OnChanging;
   TNotifyEvent OnChanged;
 
-  TEventCollection() = default;
+  TNotifyingCollection() = default;
   // Frees the items without announcing anything: the owner is going away.
-  virtual ~TEventCollection() = default;
-  TEventCollection(const TEventCollection &) = delete;
-  TEventCollection &operator=(const TEventCollection &) = delete;
+  virtual ~TNotifyingCollection() = default;
+  TNotifyingCollection(const TNotifyingCollection &) = delete;
+  TNotifyingCollection &operator=(const TNotifyingCollection &) = delete;
 
   int Count() const { return static_cast<int>(FItems.size()); }
   // Raises EInvalidIndex outside 0 to Count - 1.
-  TEventCollectionItem *Item(int index) const;
+  TNotifyingCollectionItem *Item(int index) const;
   // Takes the item out and frees it, announcing the change; raises EInvalidIndex outside
   // 0 to Count - 1.
   void Delete(int index);
@@ -91,21 +91,21 @@ public:
   bool ChangedInUpdate() const { return FChangedInUpdate; }
 
 protected:
-  const std::vector<std::unique_ptr<TEventCollectionItem>> &ItemList() const { return FItems; }
+  const std::vector<std::unique_ptr<TNotifyingCollectionItem>> &ItemList() const { return FItems; }
   // Puts a newly made item in, announcing the change, and keeps it from now on. The item is
   // whole by now, so whoever is told of the change may look at it.
-  TEventCollectionItem *Adopt(std::unique_ptr<TEventCollectionItem> item);
+  TNotifyingCollectionItem *Adopt(std::unique_ptr<TNotifyingCollectionItem> item);
 
 private:
-  friend class TEventCollectionItem;
+  friend class TNotifyingCollectionItem;
 
-  std::vector<std::unique_ptr<TEventCollectionItem>> FItems;
+  std::vector<std::unique_ptr<TNotifyingCollectionItem>> FItems;
   int FUpdateCount = 0;
   bool FChangedInUpdate = false;
 };
 
 // A collection whose items are all of one type.
-template <typename TItem> class TEventCollectionOf : public TEventCollection {
+template <typename TItem> class TNotifyingCollectionOf : public TNotifyingCollection {
 public:
   TItem *Items(int index) const { return static_cast<TItem *>(Item(index)); }
   TItem *operator[](int index) const { return Items(index); }
