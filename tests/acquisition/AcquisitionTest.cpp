@@ -47,11 +47,6 @@ public:
   void UpdateStatusBar() override { Calls.push_back(QStringLiteral("UpdateStatusBar")); }
   void ResetFireCounts() override { Calls.push_back(QStringLiteral("ResetFireCounts")); }
   void UpdateChart() override { Calls.push_back(QStringLiteral("UpdateChart")); }
-  void UpdateChartAfterPoll() override { Calls.push_back(QStringLiteral("UpdateChartAfterPoll")); }
-  void EvaluateEvents() override {
-    Calls.push_back(QStringLiteral("EvaluateEvents"));
-    FirstPollSeen.push_back(Acquisition->FirstPollAfterConnect());
-  }
   void AdvanceTrayAnimation() override { Calls.push_back(QStringLiteral("AdvanceTrayAnimation")); }
   void ShowTrayIdleIcon() override { Calls.push_back(QStringLiteral("ShowTrayIdleIcon")); }
   void DeviceLost(int port) override {
@@ -72,7 +67,9 @@ public:
   std::vector<std::pair<TColor, QString>> LogLines;
   QStringList Errors;
   std::vector<TConnectionState> States;
+  // The first-poll flag as the rules see it, at every poll's state.
   std::vector<bool> FirstPollSeen;
+  std::vector<TPollResult> Results;
   std::vector<int> LostPorts;
   std::vector<int> SelectedPorts;
 };
@@ -103,6 +100,18 @@ protected:
   TAcquisition &Create() {
     Acquisition = std::make_unique<TAcquisition>(View, Platform);
     View.Acquisition = Acquisition.get();
+    // The signals of a poll's handling go to the same record as the view's calls.
+    QObject::connect(Acquisition.get(), &TAcquisition::measurementStored,
+                     [this](const TMeasurement &) { View.Calls.push_back("measurementStored"); });
+    QObject::connect(Acquisition.get(), &TAcquisition::pollStateKnown, [this](const TPollState &) {
+      View.Calls.push_back("pollStateKnown");
+      View.FirstPollSeen.push_back(Acquisition->FirstPollAfterConnect());
+    });
+    QObject::connect(Acquisition.get(), &TAcquisition::pollFinished,
+                     [this](const TPollResult &result) {
+                       View.Calls.push_back("pollFinished");
+                       View.Results.push_back(result);
+                     });
     return *Acquisition;
   }
   bool WaitForIdleJob() {
@@ -163,9 +172,7 @@ TEST_F(AcquisitionTest, ConnectRunsItsStepsInOrderAndTheFirstJobStoresTheFirstRe
   View.Calls.clear();
   ASSERT_TRUE(WaitForIdleJob());
   EXPECT_EQ(acquisition.Measurements().Count(), 1);
-  EXPECT_EQ(View.Calls,
-            (QStringList{"UpdateFileMenu", "UpdateLatestValues", "UpdateStatusBar",
-                         "UpdateChartAfterPoll", "EvaluateEvents", "AdvanceTrayAnimation"}));
+  EXPECT_EQ(View.Calls, (QStringList{"measurementStored", "pollStateKnown", "pollFinished"}));
   EXPECT_EQ(View.FirstPollSeen, std::vector<bool>{true});
   EXPECT_FALSE(acquisition.FirstPollAfterConnect());
 
@@ -244,7 +251,10 @@ TEST_F(AcquisitionTest, AFailedPollWritesOneRedLineAndNothingElse) {
   View.LogLines.clear();
 
   ASSERT_TRUE(WaitForIdleJob());
-  EXPECT_EQ(View.Calls, QStringList{"Log"});
+  EXPECT_EQ(View.Calls, (QStringList{"Log", "pollFinished"}));
+  ASSERT_EQ(View.Results.size(), 1U);
+  ASSERT_FALSE(View.Results[0].Succeeded());
+  EXPECT_NE(View.Results[0].Failure->Kind, pfDeviceLost) << "the cause stays in the result";
   ASSERT_EQ(View.LogLines.size(), 1U);
   EXPECT_EQ(View.LogLines[0].first, LogColorError);
   EXPECT_EQ(View.LogLines[0].second,

@@ -2,6 +2,7 @@
 
 #include "acquisition/Acquisition.h"
 #include "acquisition/Job.h"
+#include "app/LogFormat.h"
 #include "common/TestEventLoop.h"
 #include "device/FakeKlimobox.h"
 #include "device/FakeSerialPlatform.h"
@@ -14,8 +15,7 @@ namespace {
 
 constexpr std::uint8_t BeepCommand = 14;
 
-// The acquisition's view as the window and klimoctl wire it: each stored poll goes to the event
-// monitor. Records the log and the end of every poll's handling.
+// Records the log.
 class TMonitorView : public TAcquisitionView {
 public:
   void Log(TColor color, const QString &text) override {
@@ -24,16 +24,9 @@ public:
   void ShowError(const QString &text) override { Errors << text; }
   // Long enough that the timer never polls on its own; the test polls.
   std::optional<int> SelectedPollInterval() const override { return 60; }
-  void EvaluateEvents() override {
-    if (Monitor)
-      Monitor->EvaluateEvents();
-  }
-  void PollFinished(bool succeeded) override { Finished.push_back(succeeded); }
 
-  TEventMonitor *Monitor = nullptr;
   QStringList LogLines;
   QStringList Errors;
-  std::vector<bool> Finished;
 };
 
 class EventMonitorTest : public testing::Test {
@@ -41,14 +34,14 @@ protected:
   void SetUp() override {
     AnswerAsKlimobox(*Fake); // about 25 °C
     Acquisition = std::make_unique<TAcquisition>(View, Fake);
-    Monitor = std::make_unique<TEventMonitor>(
-        *Acquisition, Events, [this](TColor color, const QString &text) { View.Log(color, text); },
-        [this](const QString &fileName, const QString &) { Launched << fileName; });
-    View.Monitor = Monitor.get();
+    // As the window and klimoctl wire it: the acquisition evaluates the rules after each poll.
+    Acquisition->SetEvents(
+        &Events, [this](const QString &fileName, const QString &) { Launched << fileName; });
+    QObject::connect(Acquisition.get(), &TAcquisition::pollFinished,
+                     [this](const TPollResult &result) { Finished.push_back(result.Succeeded()); });
   }
   void TearDown() override {
     Acquisition->Disconnect();
-    Monitor.reset();
     Acquisition.reset();
   }
 
@@ -62,7 +55,7 @@ protected:
   }
   // Waits until the running poll job was handled.
   bool WaitForPollHandled(std::size_t polls) {
-    return ProcessEventsUntil([&] { return View.Finished.size() >= polls; });
+    return ProcessEventsUntil([&] { return Finished.size() >= polls; });
   }
   std::size_t Beeps() const {
     std::size_t beeps = 0;
@@ -75,15 +68,12 @@ protected:
   TMonitorView View;
   TEvents Events;
   QStringList Launched;
+  std::vector<bool> Finished;
   std::unique_ptr<TAcquisition> Acquisition;
-  std::unique_ptr<TEventMonitor> Monitor;
 };
 
 TEST_F(EventMonitorTest, ABeepWithoutReplyAtTheFirstPollDoesNotReArmTheRule) {
   TKlimoZazaverEvent &warm = AddWarmRule();
-  Monitor->OnActionError = [this](const QString &message) {
-    View.Log(LogColorError, QStringLiteral("kritisch: ") + message);
-  };
   Fake->QueueReplies(BeepCommand, {NoReply});
 
   Acquisition->Connect(1);
@@ -93,8 +83,9 @@ TEST_F(EventMonitorTest, ABeepWithoutReplyAtTheFirstPollDoesNotReArmTheRule) {
 
   EXPECT_EQ(View.LogLines,
             (QStringList{QStringLiteral("0: Das Ereignis \"Warm\" wurde ausgelöst."),
-                         QStringLiteral("255: kritisch: Der Klimobox antwortet nicht.")}));
-  EXPECT_EQ(View.Finished, std::vector<bool>{true}) << "the poll's handling completes";
+                         QStringLiteral("255: ") +
+                             CriticalErrorText(QStringLiteral("Der Klimobox antwortet nicht."))}));
+  EXPECT_EQ(Finished, std::vector<bool>{true}) << "the poll's handling completes";
   EXPECT_FALSE(Acquisition->FirstPollAfterConnect());
   EXPECT_EQ(warm.FireCount(), 1);
   ASSERT_TRUE(warm.HasLastValue());
@@ -106,7 +97,7 @@ TEST_F(EventMonitorTest, ABeepWithoutReplyAtTheFirstPollDoesNotReArmTheRule) {
   View.LogLines.clear();
   Acquisition->PollTimerTick();
   ASSERT_TRUE(WaitForPollHandled(2));
-  EXPECT_EQ(View.Finished, (std::vector<bool>{true, true}));
+  EXPECT_EQ(Finished, (std::vector<bool>{true, true}));
   EXPECT_TRUE(View.LogLines.isEmpty()) << View.LogLines.join(u'\n').toStdString();
   EXPECT_EQ(warm.FireCount(), 1);
   EXPECT_EQ(Beeps(), 1U);
@@ -115,13 +106,18 @@ TEST_F(EventMonitorTest, ABeepWithoutReplyAtTheFirstPollDoesNotReArmTheRule) {
 
 TEST_F(EventMonitorTest, WithoutAnErrorHandlerTheErrorTravelsOn) {
   TKlimoZazaverEvent &warm = AddWarmRule();
-  // The test runs the evaluation itself, outside the event loop.
-  View.Monitor = nullptr;
+  // The test runs the evaluation itself, outside the event loop, with a monitor of its own.
+  Acquisition->SetEvents(nullptr);
+  TEventMonitor monitor(
+      *Acquisition, Events, [this](TColor color, const QString &text) { View.Log(color, text); },
+      [this](const QString &fileName, const QString &) { Launched << fileName; });
   Acquisition->Connect(1);
   ASSERT_EQ(Acquisition->ConnectionState(), csConnected);
   ASSERT_TRUE(WaitForPollHandled(1));
   Fake->QueueReplies(BeepCommand, {NoReply});
-  EXPECT_THROW(Monitor->EvaluateEvents(), EKlimoZazaver);
+  TMeasuredValues warmValues;
+  warmValues.Temperature = 25;
+  EXPECT_THROW(monitor.EvaluateEvents(warmValues, false), EKlimoZazaver);
   EXPECT_EQ(warm.FireCount(), 1);
   EXPECT_TRUE(warm.HasLastValue());
 }
