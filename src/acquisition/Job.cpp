@@ -11,10 +11,11 @@
 TJob::TJob() {
   std::promise<int> threadId;
   std::future<int> started = threadId.get_future();
-  FThread = std::jthread([this, threadId = std::move(threadId)](std::stop_token stop) mutable {
-    threadId.set_value(static_cast<int>(gettid()));
-    Execute(stop);
-  });
+  FThread =
+      std::jthread([this, threadId = std::move(threadId)](const std::stop_token &stop) mutable {
+        threadId.set_value(static_cast<int>(gettid()));
+        Execute(stop);
+      });
   FThreadId = started.get();
   // The worker starts with the nice value of the thread that created it (Linux keeps one per
   // thread); -1 is a valid value, so errno tells a failure.

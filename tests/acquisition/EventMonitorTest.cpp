@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -102,6 +103,37 @@ TEST_F(EventMonitorTest, ABeepWithoutReplyAtTheFirstPollDoesNotReArmTheRule) {
   EXPECT_EQ(warm.FireCount(), 1);
   EXPECT_EQ(Beeps(), 1U);
   EXPECT_TRUE(Launched.isEmpty());
+}
+
+// After a poll the charge line is switched before the rules' actions talk to the box, and every
+// rule that fired is announced before its actions run.
+TEST_F(EventMonitorTest, TheChargeLineGoesBeforeTheRulesActions) {
+  AddWarmRule();
+  // The poll while connecting reads 4.4 V (charging stays off), the job's poll 3.3 V.
+  Fake->QueueReplies(25, {40, 40, 40, 40, 40});
+  Fake->SetDefaultReply(25, 30);
+  std::vector<std::size_t> callsWhenFired;
+  QObject::connect(Acquisition.get(), &TAcquisition::ruleFired, [&](const TKlimoZazaverEvent &) {
+    callsWhenFired.push_back(Fake->Calls().size());
+  });
+
+  Acquisition->Connect(1);
+  ASSERT_EQ(Acquisition->ConnectionState(), csConnected) << View.Errors.join(u'\n').toStdString();
+  ASSERT_TRUE(WaitForPollHandled(1));
+
+  const std::vector<TFakeSerialCall> calls = Fake->Calls();
+  const auto charging = std::find_if(calls.begin(), calls.end(), [](const TFakeSerialCall &call) {
+    return call.Kind == fcSetModemLine && call.Line == mlDTR && call.On;
+  });
+  const auto beep = std::find_if(calls.begin(), calls.end(), [](const TFakeSerialCall &call) {
+    return call.Kind == fcWrite && call.Bytes == std::vector<std::uint8_t>{BeepCommand};
+  });
+  ASSERT_NE(charging, calls.end());
+  ASSERT_NE(beep, calls.end());
+  EXPECT_LT(charging, beep);
+  ASSERT_EQ(callsWhenFired.size(), 1U);
+  EXPECT_LE(callsWhenFired[0], static_cast<std::size_t>(beep - calls.begin()))
+      << "announced before the beep went out";
 }
 
 TEST_F(EventMonitorTest, WithoutAnErrorHandlerTheErrorTravelsOn) {
