@@ -152,11 +152,12 @@ public:
   // Seconds between two looks for a lost port.
   static constexpr int ReconnectIntervalMs = 3000;
 
-  // The texts of the device page's value fields and of the status bar's device panels. The
-  // driver's part is a snapshot taken whenever the worker leaves the driver alone (at start,
-  // around connecting, after every successful poll, after disconnecting), so a refresh while a
-  // poll runs (a saved event file updates the status bar) never reads values the worker is
-  // writing. The count is always the store's current one.
+  // The texts of the device page's value fields and of the status bar's device panels. They are
+  // kept, never read from the driver on demand: taken from the driver whenever the worker leaves
+  // it alone (at start, around connecting, after disconnecting) and made from the poll's result
+  // after every successful poll, so a refresh while a poll runs (a saved event file updates the
+  // status bar) never reads values the worker is writing. The count is always the store's
+  // current one.
   TLatestValueTexts LatestValueTexts() const;
   TStatusTexts StatusTexts() const { return FStatusTexts; }
 
