@@ -10,6 +10,8 @@
 #include "klimobox-sim/KlimoboxSimulator.h"
 
 #include <QLocale>
+#include <QLoggingCategory>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -240,10 +242,24 @@ INSTANTIATE_TEST_SUITE_P(Failures, AcquisitionConnectFailureTest,
                          testing::ValuesIn(ConnectFailures),
                          [](const auto &info) { return std::string(info.param.Name); });
 
+// The debug messages of the test, while a test asks for them.
+QStringList DebugMessages;
+void CollectDebugMessage(QtMsgType, const QMessageLogContext &context, const QString &text) {
+  DebugMessages << QString::fromUtf8(context.category) + QStringLiteral(": ") + text;
+}
+
 TEST_F(AcquisitionTest, AFailedPollWritesOneRedLineAndNothingElse) {
   // The first poll is the synchronous one while connecting; the job's poll and its retry fail.
   Options.FailPolls = {2, 3};
   StartSimulator();
+  // The cause goes to the debug log, which is off unless asked for.
+  DebugMessages.clear();
+  QLoggingCategory::setFilterRules(QStringLiteral("klimo.poll.debug=true"));
+  const QtMessageHandler previous = qInstallMessageHandler(CollectDebugMessage);
+  const auto restore = qScopeGuard([previous] {
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules(QString());
+  });
   TAcquisition &acquisition = Create();
   acquisition.Connect(Port);
   ASSERT_EQ(acquisition.ConnectionState(), csConnected);
@@ -261,6 +277,9 @@ TEST_F(AcquisitionTest, AFailedPollWritesOneRedLineAndNothingElse) {
             QStringLiteral("Bei der Kommunikation mit dem Klimobox ist ein Fehler aufgetreten!"));
   EXPECT_EQ(acquisition.Measurements().Count(), 0);
   EXPECT_TRUE(acquisition.FirstPollAfterConnect()) << "a failed poll leaves the flag alone";
+  ASSERT_EQ(DebugMessages.size(), 1) << DebugMessages.join(u'\n').toStdString();
+  EXPECT_EQ(DebugMessages[0], QStringLiteral("klimo.poll: poll failed: ") +
+                                  PollFailureDescription(*View.Results[0].Failure));
 }
 
 TEST_F(AcquisitionTest, UnpluggingCostsOneFailedPollAndDisconnectsCleanly) {
