@@ -33,9 +33,9 @@ protected:
       return ResultOf(NextResult.load());
     });
     Job.SetOnFinished([this](TJob &sender, const TPollResult &result) {
+      Finished.push_back(NumberOf(result));
       EXPECT_EQ(&sender, &Job);
       EXPECT_FALSE(sender.Running()); // the runner is idle again before the handler runs
-      Finished.push_back(NumberOf(result));
     });
   }
 
