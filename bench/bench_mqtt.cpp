@@ -5,7 +5,6 @@
 
 #include "SimulatorBench.h"
 #include "acquisition/Acquisition.h"
-#include "device/Klimo.h"
 #include "klimobox-sim/KlimoboxSimulator.h"
 #include "mqtt/MosquittoBroker.h"
 #include "mqtt/MqttPublisher.h"
@@ -55,23 +54,10 @@ public:
   void ShowError(const QString &) override {}
   // Long, so that only the benchmark starts polls.
   std::optional<int> SelectedPollInterval() const override { return 60; }
-  void EvaluateEvents() override {
-    if (OnPollStored)
-      OnPollStored();
-  }
-  void PollFinished(bool succeeded) override {
-    Failed += succeeded ? 0 : 1;
-    if (Loop)
-      Loop->quit();
-  }
-
-  std::function<void()> OnPollStored;
-  QEventLoop *Loop = nullptr;
-  int Failed = 0;
 };
 
-TMqttState StateOf(const TAcquisition &acquisition, long long polls) {
-  const TMeasurement &record = acquisition.Measurements()[acquisition.Measurements().Count() - 1];
+TMqttState StateOf(const TPollState &poll, long long polls) {
+  const TMeasurement &record = poll.Measurement;
   TMqttState state;
   state.Time = record.Time;
   state.Temperature = record.Temperature;
@@ -80,8 +66,8 @@ TMqttState StateOf(const TAcquisition &acquisition, long long polls) {
   state.Voltage = record.Voltage;
   state.Resistance = record.Resistance;
   state.SwitchOpen = record.SwitchOpen;
-  state.BatteryVoltage = acquisition.Klimo().BatteryVoltage();
-  state.Charging = acquisition.Klimo().Charging();
+  state.BatteryVoltage = poll.BatteryVoltage;
+  state.Charging = poll.Charging;
   state.Polls = polls;
   return state;
 }
@@ -108,8 +94,8 @@ void BM_PollCycle(benchmark::State &state) {
   TAcquisition acquisition(view);
   long long polls = 0;
   if (publisher)
-    view.OnPollStored = [&] {
-      const TMqttState poll = StateOf(acquisition, ++polls);
+    QObject::connect(&acquisition, &TAcquisition::pollStateKnown, [&](const TPollState &stored) {
+      const TMqttState poll = StateOf(stored, ++polls);
       publisher->PublishState(poll);
       TMqttEvent event;
       event.Rule = QStringLiteral("Warm");
@@ -117,9 +103,13 @@ void BM_PollCycle(benchmark::State &state) {
       event.FireCount = static_cast<int>(polls);
       event.Time = poll.Time;
       publisher->PublishEvent(event);
-    };
+    });
   QEventLoop loop;
-  view.Loop = &loop;
+  int failed = 0;
+  QObject::connect(&acquisition, &TAcquisition::pollFinished, [&](const TPollResult &result) {
+    failed += result.Succeeded() ? 0 : 1;
+    loop.quit();
+  });
   acquisition.Connect(options.Port); // starts the first poll
   loop.exec();
 
@@ -138,7 +128,7 @@ void BM_PollCycle(benchmark::State &state) {
   state.counters["poll_ms"] =
       std::accumulate(pollMs.begin(), pollMs.end(), 0.0) / static_cast<double>(pollMs.size());
   state.counters["median_ms"] = pollMs[pollMs.size() / 2];
-  state.counters["failed"] = view.Failed;
+  state.counters["failed"] = failed;
 }
 BENCHMARK(BM_PollCycle)
     ->ArgName("mqtt")

@@ -1,7 +1,9 @@
 #include "acquisition/Acquisition.h"
 
+#include "acquisition/EventMonitor.h"
 #include "acquisition/Job.h"
 #include "acquisition/PollEngine.h"
+#include "app/LogFormat.h"
 #include "device/Klimo.h"
 #include "device/Serial.h"
 #include "support/Format.h"
@@ -19,6 +21,27 @@ QString SystemReason(int error) {
                              ? QStringLiteral("Sie wird von einem anderen Programm benutzt")
                              : QString::fromLocal8Bit(std::strerror(error));
   return QStringLiteral("%1 (Systemfehler %2)").arg(reason).arg(error);
+}
+
+TStatusTexts StatusTextsOf(bool connected, std::optional<double> batteryVoltage, bool charging) {
+  const auto yesNo = [](bool value) {
+    return value ? QStringLiteral("ja") : QStringLiteral("nein");
+  };
+  TStatusTexts texts;
+  texts.Connected = QStringLiteral("Verbunden: ") + yesNo(connected);
+  texts.Battery =
+      connected && batteryVoltage
+          ? QStringLiteral("Batteriesp.: ") + FormatFloat(1, *batteryVoltage) + QStringLiteral("V")
+          : QStringLiteral("Batteriesp.: unbek.");
+  texts.Charging = QStringLiteral("Laden: ") + yesNo(connected && charging);
+  return texts;
+}
+
+// The battery voltage of the driver's cache, when it has one.
+std::optional<double> CachedBatteryVoltage(const TKlimo &klimo) {
+  if (klimo.Connected() && klimo.ValidValues().Contains(kvBatteryVoltage))
+    return klimo.BatteryVoltage();
+  return std::nullopt;
 }
 } // namespace
 
@@ -81,12 +104,8 @@ void TAcquisition::Init() {
   FPollEngine = std::make_unique<TPollEngine>(*FKlimo);
 
   FJob = std::make_unique<TJob>();
-  FJob->SetOnExecute([this](TJob &) -> int {
-    if (FPollEngine->PollDevice())
-      return prSucceeded;
-    return FKlimo->DeviceLost() ? prDeviceLost : prFailed;
-  });
-  FJob->SetOnFinished([this](TJob &, int result) { PollJobFinished(result); });
+  FJob->SetProcedure([this] { return FPollEngine->Poll(); });
+  FJob->SetOnFinished([this](TJob &, const TPollResult &result) { PollJobFinished(result); });
   FJob->SetPriority(QThread::HighPriority);
 
   TakeSnapshot();
@@ -101,8 +120,24 @@ TAcquisition::~TAcquisition() {
   FReconnectTimer.stop();
   // The job runner waits for a running poll itself; the free-port monitor is joined by its
   // owner. Both go before the driver they use.
+  FEventMonitor.reset();
   FJob.reset();
   FFreePorts.reset();
+}
+
+void TAcquisition::SetEvents(TEvents *events, TApplicationLauncher launcher) {
+  FEventMonitor.reset();
+  if (!events)
+    return;
+  FEventMonitor = std::make_unique<TEventMonitor>(
+      *this, *events, [this](TColor color, const QString &text) { FView.Log(color, text); },
+      std::move(launcher));
+  FEventMonitor->OnEventFired = [this](const TKlimoZazaverEvent &rule) { emit ruleFired(rule); };
+  // Logged as a critical error, as one escaping any handler is, but the handling of the poll
+  // still completes.
+  FEventMonitor->OnActionError = [this](const QString &message) {
+    FView.Log(LogColorError, CriticalErrorText(message));
+  };
 }
 
 void TAcquisition::Connect(int port) { ConnectPort(port, false); }
@@ -165,7 +200,7 @@ void TAcquisition::ConnectPort(int port, bool resuming) {
     // Fills the driver's cache so the page shows values at once; nothing is stored, the first
     // record comes from the job started below.
     FPollEngine->PollDevice();
-    UpdateCharging();
+    UpdateCharging(CachedBatteryVoltage(*FKlimo));
     TakeSnapshot();
     FView.UpdateLatestValues();
     FView.UpdateStatusBar();
@@ -270,36 +305,40 @@ void TAcquisition::HandleDeviceLost() {
   FView.DeviceLost(port);
 }
 
-void TAcquisition::PollJobFinished(int result) {
-  if (result != prSucceeded) {
-    if (result == prDeviceLost && FConnectionState == csConnected)
+// The one place that says what follows a poll. The charge line and the rules' actions (beep,
+// output line) talk to the box, in this order; the subscribers only show or send.
+void TAcquisition::PollJobFinished(const TPollResult &result) {
+  if (!result.Succeeded()) {
+    qCDebug(lcPoll).noquote() << "poll failed:" << PollFailureDescription(*result.Failure);
+    if (result.Failure->Kind == pfDeviceLost && FConnectionState == csConnected)
       HandleDeviceLost();
     else
       FView.Log(LogColorError, PollFailedText());
-    FView.PollFinished(false);
+    emit pollFinished(result);
     return;
   }
-  StoreMeasurement();
-  FView.UpdateFileMenu();
-  TakeSnapshot();
-  FView.UpdateLatestValues();
-  UpdateCharging();
-  TakeSnapshot();
-  FView.UpdateStatusBar();
-  FView.UpdateChartAfterPoll();
-  FView.EvaluateEvents();
-  FView.AdvanceTrayAnimation();
+  TMeasurement measurement;
+  static_cast<TMeasuredValues &>(measurement) = result.Values;
+  measurement.Time = NowDateTime();
+  FMeasurements.Add(measurement);
+  FValueTexts = LatestValueTextsFromValues(result.Values);
+  emit measurementStored(measurement);
+
+  UpdateCharging(result.BatteryVoltage);
+  const bool connected = FKlimo->Connected();
+  const TPollState state{measurement, result.BatteryVoltage, connected && FKlimo->Charging()};
+  FStatusTexts = StatusTextsOf(connected, state.BatteryVoltage, state.Charging);
+  emit pollStateKnown(state);
+
+  if (FEventMonitor)
+    FEventMonitor->EvaluateEvents(result.Values, FFirstPollAfterConnect);
   FFirstPollAfterConnect = false;
-  FView.PollFinished(true);
+  emit pollFinished(result);
 }
 
-void TAcquisition::StoreMeasurement() {
-  FMeasurements.Add(MeasurementFromDriver(*FKlimo, NowDateTime()));
-}
-
-void TAcquisition::UpdateCharging() {
-  if (FKlimo->Connected() && FKlimo->ValidValues().Contains(kvBatteryVoltage))
-    FKlimo->SetCharging(ChargingWanted(FKlimo->BatteryVoltage()));
+void TAcquisition::UpdateCharging(std::optional<double> batteryVoltage) {
+  if (batteryVoltage && FKlimo->Connected())
+    FKlimo->SetCharging(ChargingWanted(*batteryVoltage));
 }
 
 void TAcquisition::TakeSnapshot() {
@@ -333,17 +372,18 @@ TLatestValueTexts LatestValueTextsFromDriver(const TKlimo &klimo) {
   return texts;
 }
 
+TLatestValueTexts LatestValueTextsFromValues(const TMeasuredValues &values) {
+  TLatestValueTexts texts;
+  texts.Temperature = FormatFloat(1, values.Temperature);
+  texts.LightExposure = FormatFloat(1, values.LightExposure);
+  texts.NoiseExposure = FormatFloat(1, values.NoiseExposure);
+  texts.Voltage = FormatFloat(1, values.Voltage);
+  texts.Resistance = values.Resistance < 0 ? OpenText() : FormatFloat(1, values.Resistance);
+  texts.Switch = SwitchText(values.SwitchOpen);
+  return texts;
+}
+
 TStatusTexts StatusTextsFromDriver(const TKlimo &klimo) {
   const bool connected = klimo.Connected();
-  const auto yesNo = [](bool value) {
-    return value ? QStringLiteral("ja") : QStringLiteral("nein");
-  };
-  TStatusTexts texts;
-  texts.Connected = QStringLiteral("Verbunden: ") + yesNo(connected);
-  texts.Battery = connected && klimo.ValidValues().Contains(kvBatteryVoltage)
-                      ? QStringLiteral("Batteriesp.: ") + FormatFloat(1, klimo.BatteryVoltage()) +
-                            QStringLiteral("V")
-                      : QStringLiteral("Batteriesp.: unbek.");
-  texts.Charging = QStringLiteral("Laden: ") + yesNo(connected && klimo.Charging());
-  return texts;
+  return StatusTextsOf(connected, CachedBatteryVoltage(klimo), connected && klimo.Charging());
 }

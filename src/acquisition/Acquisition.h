@@ -1,6 +1,8 @@
 #pragma once
 
 #include "acquisition/MeasurementStore.h"
+#include "acquisition/PollResult.h"
+#include "events/EventEvaluator.h"
 #include "support/LogColor.h"
 
 #include <QObject>
@@ -11,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+class TEventMonitor;
 class TFreeComPorts;
 class TJob;
 class TKlimo;
@@ -34,11 +37,12 @@ struct TStatusTexts {
   QString Connected, Battery, Charging;
 };
 
-// What a poll job hands back.
-enum TPollJobResult : std::uint8_t {
-  prSucceeded = 0,
-  prFailed = 1,     // the box did not answer as it should; the next tick tries again
-  prDeviceLost = 2, // the system reported the port as gone: the connection is ended
+// A stored poll with what the record does not keep: the box's battery and the charge line as
+// the poll's handling left it.
+struct TPollState {
+  TMeasurement Measurement;
+  double BatteryVoltage = 0;
+  bool Charging = false;
 };
 
 // The log line of a port that would not open, with the system's reason when there is one.
@@ -54,10 +58,13 @@ QString SerialAccessDeniedText();
 // Both from the driver as it is now; only while no poll job uses it.
 TLatestValueTexts LatestValueTextsFromDriver(const TKlimo &klimo);
 TStatusTexts StatusTextsFromDriver(const TKlimo &klimo);
+// The value fields for the values of a successful poll (every value is known then).
+TLatestValueTexts LatestValueTextsFromValues(const TMeasuredValues &values);
 
-// What the acquisition needs from the one who shows it: the main window, or klimoctl's watch
-// command. Every call comes on the main thread, at the moment its name says; the default
-// implementations do nothing, so a view without a chart or a tray simply leaves them out.
+// What the acquisition needs from the one who shows it while connecting and disconnecting: the
+// main window, or klimoctl's watch command. Every call comes on the main thread, at the moment
+// its name says; the default implementations do nothing, so a view without a chart or a tray
+// simply leaves them out. What follows a poll is announced by TAcquisition's signals instead.
 class TAcquisitionView {
 public:
   virtual ~TAcquisitionView() = default;
@@ -79,21 +86,19 @@ public:
   virtual void UpdateStatusBar() {}
   virtual void ResetFireCounts() {}
   virtual void UpdateChart() {}
-  virtual void UpdateChartAfterPoll() {}
-  virtual void EvaluateEvents() {}
   virtual void AdvanceTrayAnimation() {}
   virtual void ShowTrayIdleIcon() {}
-  // The end of every poll job's handling, successful or not.
-  virtual void PollFinished(bool /*succeeded*/) {}
   // The box's port went away and the connection was ended because of it (after the disconnect's
-  // own calls, before PollFinished of the poll that found it).
+  // own calls, before pollFinished of the poll that found it).
   virtual void DeviceLost(int /*port*/) {}
   // The port about to be connected again after a loss: the port list shows it selected.
   virtual void SelectPort(int /*port*/) {}
 };
 
-// Connection handling, the poll timer, the job runner and the measurement store of the program:
-// everything of the device page and the polling cycle that is not a widget.
+// Connection handling, the poll timer, the job runner, the measurement store and the rules'
+// evaluation of the program: everything of the device page and the polling cycle that is not a
+// widget. A poll's result is handled here alone, in one fixed order (see PollJobFinished); the
+// window, klimoctl and the rest follow it through the signals below.
 class TAcquisition : public QObject {
   Q_OBJECT
 public:
@@ -115,6 +120,11 @@ public:
   TJob &Job() { return *FJob; }
   const TMeasurements &Measurements() const { return FMeasurements; }
   const QTimer &PollTimer() const { return FPollTimer; }
+
+  // The rules evaluated after every stored poll; the list stays the caller's and outlives the
+  // acquisition (or the next call). Without a list no rules run. An error of a rule's action is
+  // logged as a critical error and the poll's handling goes on. The launcher is for tests.
+  void SetEvents(TEvents *events, TApplicationLauncher launcher = {});
 
   // Does nothing unless disconnected and port > 0. A success ends any wait for a lost port.
   void Connect(int port);
@@ -142,13 +152,27 @@ public:
   // Seconds between two looks for a lost port.
   static constexpr int ReconnectIntervalMs = 3000;
 
-  // The texts of the device page's value fields and of the status bar's device panels. The
-  // driver's part is a snapshot taken whenever the worker leaves the driver alone (at start,
-  // around connecting, after every successful poll, after disconnecting), so a refresh while a
-  // poll runs (a saved event file updates the status bar) never reads values the worker is
-  // writing. The count is always the store's current one.
+  // The texts of the device page's value fields and of the status bar's device panels. They are
+  // kept, never read from the driver on demand: taken from the driver whenever the worker leaves
+  // it alone (at start, around connecting, after disconnecting) and made from the poll's result
+  // after every successful poll, so a refresh while a poll runs (a saved event file updates the
+  // status bar) never reads values the worker is writing. The count is always the store's
+  // current one.
   TLatestValueTexts LatestValueTexts() const;
   TStatusTexts StatusTexts() const { return FStatusTexts; }
+
+signals:
+  // The handling of a successful poll, announced step by step in this order:
+  // 1. The poll's record is in the store (the file menu and the value fields show it).
+  void measurementStored(const TMeasurement &measurement);
+  // 2. The charge line was switched from the poll's battery voltage, so the whole state of the
+  //    poll is known (the status bar, the chart and the MQTT state show it). The rules follow.
+  void pollStateKnown(const TPollState &state);
+  // 3. While the rules are evaluated: a rule fired; its count has gone up, its actions follow.
+  void ruleFired(const TKlimoZazaverEvent &rule);
+  // 4. The end of every poll's handling, successful or failed (the tray animation, klimoctl's
+  //    count). After a success the first-poll flag is already cleared.
+  void pollFinished(const TPollResult &result);
 
 private:
   void Init();
@@ -159,9 +183,9 @@ private:
   void HandleDeviceLost();
   void StopAwaitingPort();
   void TakeSnapshot();
-  void PollJobFinished(int result);
-  void StoreMeasurement();
-  void UpdateCharging();
+  void PollJobFinished(const TPollResult &result);
+  // Switches the charge line from a battery voltage, when the driver is connected.
+  void UpdateCharging(std::optional<double> batteryVoltage);
 
   TAcquisitionView &FView;
   std::shared_ptr<TSerialPlatform> FPlatform;
@@ -182,4 +206,6 @@ private:
   std::unique_ptr<TPollEngine> FPollEngine;
   std::unique_ptr<TFreeComPorts> FFreePorts;
   std::unique_ptr<TJob> FJob;
+  // After the job runner: its pass may wait for a poll.
+  std::unique_ptr<TEventMonitor> FEventMonitor;
 };

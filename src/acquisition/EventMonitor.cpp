@@ -12,10 +12,9 @@ TEventMonitor::TEventMonitor(TAcquisition &acquisition, TEvents &events, TLogFun
     : FAcquisition(acquisition), FLog(std::move(log)),
       FEvaluator(events, *this, std::move(launcher)) {}
 
-void TEventMonitor::EvaluateEvents() {
+void TEventMonitor::EvaluateEvents(const TMeasuredValues &values, bool firstPollAfterConnect) {
   try {
-    FEvaluator.EvaluateEvents(MeasuredValuesFromDriver(FAcquisition.Klimo()),
-                              FAcquisition.FirstPollAfterConnect());
+    FEvaluator.EvaluateEvents(values, firstPollAfterConnect);
   } catch (const EKlimoZazaver &error) {
     if (!OnActionError)
       throw;

@@ -7,9 +7,8 @@
 
 class TAcquisition;
 
-// The rules' link to the box: after every stored poll it evaluates the rules on the driver's
-// values, and their actions reach the driver, the job runner and the log through it. The main
-// window and klimoctl's watch command both use it.
+// The rules' link to the box, owned by the acquisition: it evaluates the rules on the values of a
+// stored poll, and their actions reach the driver, the job runner and the log through it.
 class TEventMonitor : public TEventEvaluatorHost {
 public:
   using TLogFunction = std::function<void(TColor, const QString &)>;
@@ -20,9 +19,9 @@ public:
   // One pass over all rules with the values of the poll just stored. An error of a rule's action
   // (a box that does not answer the beep) ends the pass and goes to OnActionError, so the rest of
   // the poll's handling runs as after any successful poll: the first-poll flag is cleared, and
-  // the rule that fired keeps its value and does not fire again at the next poll. The window and
-  // klimoctl both come this way. Without OnActionError the error travels on to the caller.
-  void EvaluateEvents();
+  // the rule that fired keeps its value and does not fire again at the next poll. Without
+  // OnActionError the error travels on to the caller.
+  void EvaluateEvents(const TMeasuredValues &values, bool firstPollAfterConnect);
 
   // Called for every rule that fired, after its count went up (the rule list shows the count).
   std::function<void(const TKlimoZazaverEvent &)> OnEventFired;

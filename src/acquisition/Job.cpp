@@ -1,22 +1,21 @@
 #include "acquisition/Job.h"
 
-#include "support/MessageWindow.h"
 #include "support/ThreadPriority.h"
 
 #include <cerrno>
+#include <exception>
 #include <future>
 #include <sys/resource.h>
 #include <unistd.h>
 
-TJob::TJob()
-    : FWindow(std::make_unique<TMessageWindow>(
-          [this](int jobNumber, int result) { MessageReceived(jobNumber, result); })) {
+TJob::TJob() {
   std::promise<int> threadId;
   std::future<int> started = threadId.get_future();
-  FThread = std::thread([this, threadId = std::move(threadId)]() mutable {
-    threadId.set_value(static_cast<int>(gettid()));
-    Execute();
-  });
+  FThread =
+      std::jthread([this, threadId = std::move(threadId)](const std::stop_token &stop) mutable {
+        threadId.set_value(static_cast<int>(gettid()));
+        Execute(stop);
+      });
   FThreadId = started.get();
   // The worker starts with the nice value of the thread that created it (Linux keeps one per
   // thread); -1 is a valid value, so errno tells a failure.
@@ -28,55 +27,77 @@ TJob::TJob()
 TJob::~TJob() {
   if (FRunning)
     WaitFor(false);
-  FTerminating = true;
-  FStartSignal.Set();
+  FThread.request_stop();
   FThread.join();
 }
 
 void TJob::SetPriority(QThread::Priority priority) {
-  // On Linux a thread id names one thread for setpriority.
+  // The poll reads the box with time-outs and 1 ms pauses; a worker above the window's drawing
+  // keeps those from stretching while the chart repaints. QThread::setPriority would not do:
+  // under Linux's normal scheduling policy it changes nothing, while the nice value of one thread
+  // (a thread id names one thread for setpriority) does.
   setpriority(PRIO_PROCESS, static_cast<id_t>(FThreadId), NiceOfPriority(FBaseNice, priority));
 }
 
 void TJob::Start() {
   if (FRunning)
     throw EJobRunning();
-  if (!FOnExecute)
+  if (!FProcedure)
     throw ENoJobDefined();
-  FThreadJobNumber = FJobNumber;
+  {
+    std::lock_guard lock(FMutex);
+    FStartRequested = true;
+    FStartedNumber = FJobNumber;
+    FStartedProcedure = FProcedure;
+  }
   FRunning = true;
-  FStartSignal.Set();
+  FChanged.notify_all();
 }
 
-void TJob::Execute() {
+void TJob::Execute(const std::stop_token &stop) {
   for (;;) {
-    FStartSignal.Wait();
-    if (FTerminating)
-      return;
-    const int jobNumber = FThreadJobNumber;
-    int result = 0;
-    try {
-      result = FOnExecute(*this);
-    } catch (...) {
-      result = UnhandledExceptionResult;
-    }
-    FWindow->Post(jobNumber, result);
+    int jobNumber = 0;
+    TProcedure procedure;
     {
-      std::lock_guard lock(FFinishedMutex);
-      FFinishedNumber = jobNumber;
-      FResult = result;
+      std::unique_lock lock(FMutex);
+      // False only when the runner is being destroyed: it has collected every started job first.
+      if (!FChanged.wait(lock, stop, [this] { return FStartRequested; }))
+        return;
+      FStartRequested = false;
+      jobNumber = FStartedNumber;
+      procedure = FStartedProcedure;
     }
-    FFinishedChanged.notify_all();
+    TPollResult result;
+    try {
+      result = procedure();
+    } catch (const EKlimoZazaver &error) {
+      result = TPollResult::Failed({pfOther, 0, error.Message()});
+    } catch (const std::exception &error) {
+      result = TPollResult::Failed({pfOther, 0, QString::fromLocal8Bit(error.what())});
+    } catch (...) {
+      result = TPollResult::Failed({pfOther, 0, {}});
+    }
+    // Queued before the job counts as finished, so that a WaitFor which returns has the delivery
+    // behind it in the queue, where its old number drops it.
+    QMetaObject::invokeMethod(
+        &FContext, [this, jobNumber, result] { Delivered(jobNumber, result); },
+        Qt::QueuedConnection);
+    {
+      std::lock_guard lock(FMutex);
+      FFinishedNumber = jobNumber;
+      FResult = std::move(result);
+    }
+    FChanged.notify_all();
   }
 }
 
-int TJob::WaitFor(bool notify) {
+TPollResult TJob::WaitFor(bool notify) {
   if (!FRunning)
     throw ENoJobRunning();
-  int result = 0;
+  TPollResult result;
   {
-    std::unique_lock lock(FFinishedMutex);
-    FFinishedChanged.wait(lock, [this] { return FFinishedNumber == FJobNumber; });
+    std::unique_lock lock(FMutex);
+    FChanged.wait(lock, [this] { return FFinishedNumber == FJobNumber; });
     result = FResult;
   }
   FRunning = false;
@@ -86,7 +107,7 @@ int TJob::WaitFor(bool notify) {
   return result;
 }
 
-void TJob::MessageReceived(int jobNumber, int result) {
+void TJob::Delivered(int jobNumber, const TPollResult &result) {
   if (jobNumber != FJobNumber || !FRunning)
     return;
   FRunning = false;

@@ -1,37 +1,34 @@
 #pragma once
 
+#include "acquisition/PollResult.h"
 #include "support/Exceptions.h"
-#include "support/Signal.h"
 
+#include <QObject>
 #include <QThread>
 
-#include <atomic>
 #include <condition_variable>
 #include <functional>
-#include <memory>
 #include <mutex>
+#include <stop_token>
 #include <thread>
-
-class TMessageWindow;
 
 KZ_BASE_EXCEPTION(EJob, EKlimoZazaver)
 KZ_EXCEPTION(EJobRunning, EJob, "Es wird eine Aufgabe bearbeitet.")
 KZ_EXCEPTION(ENoJobRunning, EJob, "Es wird keine Aufgabe bearbeitet.")
 KZ_EXCEPTION(ENoJobDefined, EJob, "Es ist keine Aufgabe definiert.")
 
-// Runs one job procedure at a time on a long-lived worker thread and hands its integer result to
-// the main thread as a posted message. Every method except the job procedure runs on the main
-// thread. A result collected with WaitFor is never delivered a second time by the message.
+// Runs one poll at a time on a long-lived worker thread and hands its result to the main thread
+// through the main thread's event queue. Every method except the procedure runs on the main
+// thread, which creates the runner. A result collected with WaitFor is never delivered a second
+// time by the queue: every job has a number, and a delivery whose number is no longer the
+// current one is dropped.
 class TJob {
 public:
-  // (sender) -> result: runs on the worker; it must not let an exception escape.
-  using TExecuteEvent = std::function<int(TJob &)>;
+  // Runs on the worker; it must not let an exception escape (one that does becomes a failed
+  // result of kind pfOther).
+  using TProcedure = std::function<TPollResult()>;
   // (sender, result): runs on the main thread.
-  using TFinishedEvent = std::function<void(TJob &, int)>;
-
-  // The result a job gets when its procedure breaks the rule above and lets an exception escape:
-  // the runner stays usable and the caller sees a failure instead of a dead worker.
-  static constexpr int UnhandledExceptionResult = -1;
+  using TFinishedHandler = std::function<void(TJob &, const TPollResult &)>;
 
   TJob();
   ~TJob();
@@ -43,39 +40,44 @@ public:
   void SetPriority(QThread::Priority priority);
 
   void Start();
-  int WaitFor(bool notify);
+  // Waits for the running job and takes its result; with notify the finished handler gets it
+  // first. The queued delivery of that job is dropped when it arrives.
+  TPollResult WaitFor(bool notify);
   bool Running() const { return FRunning; }
   int JobNumber() const { return FJobNumber; }
 
-  const TExecuteEvent &OnExecute() const { return FOnExecute; }
-  void SetOnExecute(TExecuteEvent handler) { FOnExecute = std::move(handler); }
-  const TFinishedEvent &OnFinished() const { return FOnFinished; }
-  void SetOnFinished(TFinishedEvent handler) { FOnFinished = std::move(handler); }
+  // Set only while no job runs.
+  const TProcedure &Procedure() const { return FProcedure; }
+  void SetProcedure(TProcedure procedure) { FProcedure = std::move(procedure); }
+  const TFinishedHandler &OnFinished() const { return FOnFinished; }
+  void SetOnFinished(TFinishedHandler handler) { FOnFinished = std::move(handler); }
 
 private:
-  void Execute();
-  void MessageReceived(int jobNumber, int result);
+  void Execute(const std::stop_token &stop);
+  void Delivered(int jobNumber, const TPollResult &result);
 
-  TExecuteEvent FOnExecute;
-  TFinishedEvent FOnFinished;
+  // Main thread only.
+  TProcedure FProcedure;
+  TFinishedHandler FOnFinished;
   bool FRunning = false;
   int FJobNumber = 0;
+  // Lives on the main thread: the deliveries queued to it run there. Destroyed after the worker
+  // has ended, which drops a delivery still queued.
+  QObject FContext;
 
-  std::unique_ptr<TMessageWindow> FWindow;
-  TSignal FStartSignal{TSignal::TReset::Auto};
-  std::atomic<bool> FTerminating = false;
-  // The number the worker runs its current job under; written by Start before the start signal.
-  std::atomic<int> FThreadJobNumber = 0;
+  // Shared with the worker, under FMutex: the start request with the number and procedure it
+  // runs under, and the number and result of the job that finished last, so that WaitFor can
+  // tell the job it waits for from one that finished before.
+  std::mutex FMutex;
+  std::condition_variable_any FChanged;
+  bool FStartRequested = false;
+  int FStartedNumber = 0;
+  TProcedure FStartedProcedure;
+  int FFinishedNumber = -1;
+  TPollResult FResult;
+
   // The worker's thread id and its nice value at start, for the priority.
   int FThreadId = 0;
   int FBaseNice = 0;
-
-  // The finished signal carries the number of the job that finished, so that WaitFor can tell
-  // the job it waits for from one that finished before.
-  std::mutex FFinishedMutex;
-  std::condition_variable FFinishedChanged;
-  int FFinishedNumber = -1;
-  int FResult = 0;
-
-  std::thread FThread;
+  std::jthread FThread;
 };

@@ -1,6 +1,21 @@
 #include "acquisition/PollEngine.h"
 
 #include "device/Klimo.h"
+#include "device/Serial.h"
+
+TPollResult TPollEngine::Poll() {
+  if (!PollDevice()) {
+    TPollFailure failure = FLastFailure;
+    // Whatever the last step raised, a port that went away is the cause.
+    if (FKlimo.DeviceLost())
+      failure.Kind = pfDeviceLost;
+    return TPollResult::Failed(std::move(failure));
+  }
+  TPollResult result;
+  result.Values = MeasuredValuesFromDriver(FKlimo);
+  result.BatteryVoltage = FKlimo.BatteryVoltage();
+  return result;
+}
 
 bool TPollEngine::PollDevice() {
   bool ok = ReadAllValues();
@@ -29,7 +44,8 @@ bool TPollEngine::ReadAllValues() {
     FKlimo.SetPhase(kpDone);
     FKlimo.SendPhase();
     return true;
-  } catch (const EKlimoZazaver &) {
+  } catch (const EKlimoZazaver &error) {
+    NoteFailure(error);
     return false;
   }
 }
@@ -38,8 +54,26 @@ bool TPollEngine::TryHandshake() {
   try {
     FKlimo.Handshake();
     return true;
-  } catch (const EKlimoZazaver &) {
+  } catch (const EKlimoZazaver &error) {
+    NoteFailure(error);
     return false;
+  }
+}
+
+void TPollEngine::NoteFailure(const EKlimoZazaver &error) {
+  FLastFailure = {};
+  FLastFailure.Message = error.Message();
+  if (dynamic_cast<const ENoResponse *>(&error))
+    FLastFailure.Kind = pfNoResponse;
+  else if (dynamic_cast<const ECommunication *>(&error) ||
+           dynamic_cast<const EInvalidSensorInput *>(&error))
+    FLastFailure.Kind = pfInvalidAnswer;
+  else if (const auto *os = dynamic_cast<const EOSError *>(&error)) {
+    FLastFailure.Kind = pfIoError;
+    FLastFailure.SystemError = os->ErrorCode();
+  } else if (dynamic_cast<const ESerial *>(&error)) {
+    FLastFailure.Kind = pfIoError;
+    FLastFailure.SystemError = FKlimo.ComPort().LastError();
   }
 }
 

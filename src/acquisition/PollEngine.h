@@ -1,7 +1,9 @@
 #pragma once
 
 #include "acquisition/MeasurementStore.h"
+#include "acquisition/PollResult.h"
 #include "support/DateTime.h"
+#include "support/Exceptions.h"
 
 #include <QString>
 
@@ -14,6 +16,9 @@ class TPollEngine {
 public:
   explicit TPollEngine(TKlimo &klimo) : FKlimo(klimo) {}
 
+  // PollDevice, with what it read or why it failed: the poll job's result. The values are taken
+  // from the driver here, on the thread that polled, while it still owns the driver.
+  TPollResult Poll();
   // Reads everything; on failure one handshake and, when it succeeds, one more full read. When
   // the port turned out to be gone (TKlimo::DeviceLost) the failure stands without a handshake.
   bool PollDevice();
@@ -21,9 +26,14 @@ public:
   bool ReadAllValues();
   // The driver's handshake; false when it raises anything.
   bool TryHandshake();
+  // Why the last failed step of ReadAllValues or TryHandshake failed.
+  const TPollFailure &LastFailure() const { return FLastFailure; }
 
 private:
+  void NoteFailure(const EKlimoZazaver &error);
+
   TKlimo &FKlimo;
+  TPollFailure FLastFailure;
 };
 
 // The line the message log gets when a poll fails, in the program and in klimoctl.

@@ -1,6 +1,5 @@
 #include "app/MainForm.h"
 
-#include "acquisition/EventMonitor.h"
 #include "acquisition/MeasurementExport.h"
 #include "app/AboutForm.h"
 #include "app/AppIcons.h"
@@ -65,18 +64,23 @@ TMainForm::TMainForm(const TStartOptions &options, std::shared_ptr<TSerialPlatfo
   FAcquisition = std::make_unique<TAcquisition>(*this, std::move(platform));
   // A monitor left running overnight survives a USB cable pulled and plugged in again.
   FAcquisition->SetReconnectAfterLoss(true);
-  FEventMonitor = std::make_unique<TEventMonitor>(
-      *FAcquisition, FDocument->Events(),
-      [this](TColor color, const QString &text) { Log(color, text); });
+  FAcquisition->SetEvents(&FDocument->Events());
   BuildChartPage();
-  FEventMonitor->OnEventFired = [this](const TKlimoZazaverEvent &event) {
-    FEventPage->UpdateEventItem(event);
-  };
-  // An error of a rule's action is logged as a critical error, as one escaping any handler is,
-  // but the handling of the poll still completes.
-  FEventMonitor->OnActionError = [this](const QString &message) {
-    Log(LogColorError, CriticalErrorText(message));
-  };
+  // What a poll brings, in the order the acquisition announces it; the window only shows it.
+  connect(FAcquisition.get(), &TAcquisition::measurementStored, this, [this] {
+    UpdateFileMenu();
+    UpdateLatestValues();
+  });
+  connect(FAcquisition.get(), &TAcquisition::pollStateKnown, this, [this] {
+    UpdateStatusBar();
+    FChartPage->UpdateChartAfterPoll();
+  });
+  connect(FAcquisition.get(), &TAcquisition::ruleFired, FEventPage,
+          [this](const TKlimoZazaverEvent &rule) { FEventPage->UpdateEventItem(rule); });
+  connect(FAcquisition.get(), &TAcquisition::pollFinished, this, [this](const TPollResult &result) {
+    if (result.Succeeded())
+      AdvanceTrayAnimation();
+  });
   UpdateStatusBar();
 
   FillPortCombo(options.ComPort.value_or(0));
@@ -116,7 +120,6 @@ TMainForm::~TMainForm() {
   TApplication::SetCriticalErrorHandler(nullptr);
   SetHelpHandler(nullptr);
   FAcquisition->Disconnect();
-  FEventMonitor.reset();
   FAcquisition.reset();
   try {
     FTrayIcon->SetVisible(false);
@@ -415,16 +418,9 @@ void TMainForm::EventsReplaced() {
   FEventPage->UpdateEventCommands();
 }
 
-void TMainForm::EvaluateEvents() { FEventMonitor->EvaluateEvents(); }
-
 void TMainForm::UpdateChart() {
   if (FChartPage)
     FChartPage->UpdateChart();
-}
-
-void TMainForm::UpdateChartAfterPoll() {
-  if (FChartPage)
-    FChartPage->UpdateChartAfterPoll();
 }
 
 void TMainForm::OpenEventFile(const QString &fileName) { FDocument->OpenEventFile(fileName); }

@@ -16,7 +16,6 @@ class QMenu;
 class QTabWidget;
 class TChartPage;
 class TDevicePage;
-class TEventMonitor;
 class TLogger;
 class TSerialPlatform;
 class TTrayIcon;
@@ -72,9 +71,7 @@ public:
   void UpdateLatestValues() override;
   void UpdateStatusBar() override;
   void ResetFireCounts() override;
-  void EvaluateEvents() override;
   void UpdateChart() override;
-  void UpdateChartAfterPoll() override;
 
   // TEventDocumentView
   TAnswer AskYesNoCancel(const QString &text) override;
@@ -132,7 +129,6 @@ private:
   std::array<QLabel *, 6> FStatusPanels{};
   std::unique_ptr<TEventDocument> FDocument;
   std::unique_ptr<TAcquisition> FAcquisition;
-  std::unique_ptr<TEventMonitor> FEventMonitor;
   std::unique_ptr<TTrayIcon> FTrayIcon;
   QMenu *FTrayMenu = nullptr;
   QAction *FTrayToggleAction = nullptr;

@@ -125,6 +125,7 @@ void TComPort::Open() {
     throw ECouldNotOpenComPort(opened.Error);
   FHandle = opened.Handle;
   FDeviceLost = false;
+  FLastError = 0;
   // From here on a failure leaves the port open; the caller closes it.
   TSerialLineSettings settings;
   if (const int error = Checked(FPlatform->GetLineSettings(FHandle, settings)); error != 0)
@@ -150,6 +151,7 @@ void TComPort::Close() {
 }
 
 int TComPort::Checked(int error) {
+  FLastError = error;
   if (DeviceGoneError(error))
     FDeviceLost = true;
   return error;

@@ -79,6 +79,9 @@ public:
   // Whether, since the last Open, the system answered a call with "the device is gone" (see
   // DeviceGoneError): the port is still open, but nothing will get through it any more.
   bool DeviceLost() const { return FDeviceLost; }
+  // The system's error code (errno) of the last platform call, 0 when it succeeded: why the
+  // last EReadError, EWriteError or EOSError came, for the debug log.
+  int LastError() const { return FLastError; }
   TSerialPlatform::THandle Handle() const { return FHandle; }
   TSerialPlatform &Platform() const { return *FPlatform; }
 
@@ -116,6 +119,7 @@ private:
   bool FRTS = false;
   bool FDTR = false;
   bool FDeviceLost = false;
+  int FLastError = 0;
 };
 
 // A serial port that existed and showed no holder at the last scan.

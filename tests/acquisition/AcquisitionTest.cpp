@@ -10,6 +10,8 @@
 #include "klimobox-sim/KlimoboxSimulator.h"
 
 #include <QLocale>
+#include <QLoggingCategory>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -47,11 +49,6 @@ public:
   void UpdateStatusBar() override { Calls.push_back(QStringLiteral("UpdateStatusBar")); }
   void ResetFireCounts() override { Calls.push_back(QStringLiteral("ResetFireCounts")); }
   void UpdateChart() override { Calls.push_back(QStringLiteral("UpdateChart")); }
-  void UpdateChartAfterPoll() override { Calls.push_back(QStringLiteral("UpdateChartAfterPoll")); }
-  void EvaluateEvents() override {
-    Calls.push_back(QStringLiteral("EvaluateEvents"));
-    FirstPollSeen.push_back(Acquisition->FirstPollAfterConnect());
-  }
   void AdvanceTrayAnimation() override { Calls.push_back(QStringLiteral("AdvanceTrayAnimation")); }
   void ShowTrayIdleIcon() override { Calls.push_back(QStringLiteral("ShowTrayIdleIcon")); }
   void DeviceLost(int port) override {
@@ -72,7 +69,9 @@ public:
   std::vector<std::pair<TColor, QString>> LogLines;
   QStringList Errors;
   std::vector<TConnectionState> States;
+  // The first-poll flag as the rules see it, at every poll's state.
   std::vector<bool> FirstPollSeen;
+  std::vector<TPollResult> Results;
   std::vector<int> LostPorts;
   std::vector<int> SelectedPorts;
 };
@@ -103,6 +102,18 @@ protected:
   TAcquisition &Create() {
     Acquisition = std::make_unique<TAcquisition>(View, Platform);
     View.Acquisition = Acquisition.get();
+    // The signals of a poll's handling go to the same record as the view's calls.
+    QObject::connect(Acquisition.get(), &TAcquisition::measurementStored,
+                     [this](const TMeasurement &) { View.Calls.push_back("measurementStored"); });
+    QObject::connect(Acquisition.get(), &TAcquisition::pollStateKnown, [this](const TPollState &) {
+      View.Calls.push_back("pollStateKnown");
+      View.FirstPollSeen.push_back(Acquisition->FirstPollAfterConnect());
+    });
+    QObject::connect(Acquisition.get(), &TAcquisition::pollFinished,
+                     [this](const TPollResult &result) {
+                       View.Calls.push_back("pollFinished");
+                       View.Results.push_back(result);
+                     });
     return *Acquisition;
   }
   bool WaitForIdleJob() {
@@ -163,9 +174,7 @@ TEST_F(AcquisitionTest, ConnectRunsItsStepsInOrderAndTheFirstJobStoresTheFirstRe
   View.Calls.clear();
   ASSERT_TRUE(WaitForIdleJob());
   EXPECT_EQ(acquisition.Measurements().Count(), 1);
-  EXPECT_EQ(View.Calls,
-            (QStringList{"UpdateFileMenu", "UpdateLatestValues", "UpdateStatusBar",
-                         "UpdateChartAfterPoll", "EvaluateEvents", "AdvanceTrayAnimation"}));
+  EXPECT_EQ(View.Calls, (QStringList{"measurementStored", "pollStateKnown", "pollFinished"}));
   EXPECT_EQ(View.FirstPollSeen, std::vector<bool>{true});
   EXPECT_FALSE(acquisition.FirstPollAfterConnect());
 
@@ -233,10 +242,24 @@ INSTANTIATE_TEST_SUITE_P(Failures, AcquisitionConnectFailureTest,
                          testing::ValuesIn(ConnectFailures),
                          [](const auto &info) { return std::string(info.param.Name); });
 
+// The debug messages of the test, while a test asks for them.
+QStringList DebugMessages;
+void CollectDebugMessage(QtMsgType, const QMessageLogContext &context, const QString &text) {
+  DebugMessages << QString::fromUtf8(context.category) + QStringLiteral(": ") + text;
+}
+
 TEST_F(AcquisitionTest, AFailedPollWritesOneRedLineAndNothingElse) {
   // The first poll is the synchronous one while connecting; the job's poll and its retry fail.
   Options.FailPolls = {2, 3};
   StartSimulator();
+  // The cause goes to the debug log, which is off unless asked for.
+  DebugMessages.clear();
+  QLoggingCategory::setFilterRules(QStringLiteral("klimo.poll.debug=true"));
+  const QtMessageHandler previous = qInstallMessageHandler(CollectDebugMessage);
+  const auto restore = qScopeGuard([previous] {
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules(QString());
+  });
   TAcquisition &acquisition = Create();
   acquisition.Connect(Port);
   ASSERT_EQ(acquisition.ConnectionState(), csConnected);
@@ -244,13 +267,19 @@ TEST_F(AcquisitionTest, AFailedPollWritesOneRedLineAndNothingElse) {
   View.LogLines.clear();
 
   ASSERT_TRUE(WaitForIdleJob());
-  EXPECT_EQ(View.Calls, QStringList{"Log"});
+  EXPECT_EQ(View.Calls, (QStringList{"Log", "pollFinished"}));
+  ASSERT_EQ(View.Results.size(), 1U);
+  ASSERT_FALSE(View.Results[0].Succeeded());
+  EXPECT_NE(View.Results[0].Failure->Kind, pfDeviceLost) << "the cause stays in the result";
   ASSERT_EQ(View.LogLines.size(), 1U);
   EXPECT_EQ(View.LogLines[0].first, LogColorError);
   EXPECT_EQ(View.LogLines[0].second,
             QStringLiteral("Bei der Kommunikation mit dem Klimobox ist ein Fehler aufgetreten!"));
   EXPECT_EQ(acquisition.Measurements().Count(), 0);
   EXPECT_TRUE(acquisition.FirstPollAfterConnect()) << "a failed poll leaves the flag alone";
+  ASSERT_EQ(DebugMessages.size(), 1) << DebugMessages.join(u'\n').toStdString();
+  EXPECT_EQ(DebugMessages[0], QStringLiteral("klimo.poll: poll failed: ") +
+                                  PollFailureDescription(*View.Results[0].Failure));
 }
 
 TEST_F(AcquisitionTest, UnpluggingCostsOneFailedPollAndDisconnectsCleanly) {

@@ -1,12 +1,12 @@
 #include "acquisition/Job.h"
 
 #include "common/TestEventLoop.h"
-#include "support/Signal.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <semaphore>
 #include <stdexcept>
 #include <sys/resource.h>
 #include <thread>
@@ -14,21 +14,28 @@
 
 namespace {
 
+// The tests tell results apart by a number carried in the temperature.
+TPollResult ResultOf(int number) {
+  TPollResult result;
+  result.Values.Temperature = number;
+  return result;
+}
+int NumberOf(const TPollResult &result) { return static_cast<int>(result.Values.Temperature); }
+
 // A runner whose job procedure returns a given result, optionally held at a gate until the test
 // lets it go, and which records every completion it sees.
 class JobTest : public testing::Test {
 protected:
   void SetUp() override {
-    Job.SetOnExecute([this](TJob &) {
-      Entered.Set();
+    Job.SetProcedure([this] {
       if (UseGate)
-        Gate.Wait();
-      return NextResult.load();
+        Gate.acquire();
+      return ResultOf(NextResult.load());
     });
-    Job.SetOnFinished([this](TJob &sender, int result) {
+    Job.SetOnFinished([this](TJob &sender, const TPollResult &result) {
+      Finished.push_back(NumberOf(result));
       EXPECT_EQ(&sender, &Job);
       EXPECT_FALSE(sender.Running()); // the runner is idle again before the handler runs
-      Finished.push_back(result);
     });
   }
 
@@ -38,8 +45,7 @@ protected:
   TJob Job;
   std::atomic<int> NextResult = 0;
   bool UseGate = false;
-  TSignal Entered{TSignal::TReset::Auto};
-  TSignal Gate{TSignal::TReset::Auto};
+  std::binary_semaphore Gate{0};
   std::vector<int> Finished;
 };
 
@@ -60,7 +66,7 @@ TEST_F(JobTest, MisuseRaisesItsErrorAndLeavesTheStateAlone) {
     EXPECT_EQ(error.Message(), QStringLiteral("Es wird eine Aufgabe bearbeitet."));
   }
   EXPECT_TRUE(Job.Running());
-  Gate.Set();
+  Gate.release();
   Job.WaitFor(false);
 
   TJob empty;
@@ -77,9 +83,9 @@ TEST_F(JobTest, MisuseRaisesItsErrorAndLeavesTheStateAlone) {
 TEST_F(JobTest, ResultReachesTheFinishedHandlerOnTheMainThreadOnce) {
   const auto mainThread = std::this_thread::get_id();
   std::thread::id handlerThread;
-  Job.SetOnFinished([&](TJob &, int result) {
+  Job.SetOnFinished([&](TJob &, const TPollResult &result) {
     handlerThread = std::this_thread::get_id();
-    Finished.push_back(result);
+    Finished.push_back(NumberOf(result));
   });
   NextResult = 7;
   Job.Start();
@@ -95,7 +101,7 @@ TEST_F(JobTest, ResultReachesTheFinishedHandlerOnTheMainThreadOnce) {
 TEST_F(JobTest, WaitForWithoutNotifyReturnsTheResultAndDropsTheLateMessage) {
   NextResult = 3;
   Job.Start();
-  EXPECT_EQ(Job.WaitFor(false), 3);
+  EXPECT_EQ(NumberOf(Job.WaitFor(false)), 3);
   EXPECT_FALSE(Job.Running());
   // The worker posted its message before it signalled the end of the job: it is queued now.
   DeliverPosted();
@@ -106,7 +112,7 @@ TEST_F(JobTest, WaitForWithoutNotifyReturnsTheResultAndDropsTheLateMessage) {
 TEST_F(JobTest, WaitForWithNotifyCallsTheHandlerExactlyOnce) {
   NextResult = 4;
   Job.Start();
-  EXPECT_EQ(Job.WaitFor(true), 4);
+  EXPECT_EQ(NumberOf(Job.WaitFor(true)), 4);
   EXPECT_EQ(Finished, std::vector<int>{4}); // from WaitFor itself
   DeliverPosted();
   EXPECT_EQ(Finished, std::vector<int>{4});
@@ -122,7 +128,7 @@ TEST_F(JobTest, WaitForNeverReturnsTheResultOfAnEarlierJob) {
     ASSERT_TRUE(ProcessEventsUntil([&] { return !Job.Running(); }));
     NextResult = 2 * round + 1;
     Job.Start();
-    ASSERT_EQ(Job.WaitFor(false), 2 * round + 1);
+    ASSERT_EQ(NumberOf(Job.WaitFor(false)), 2 * round + 1);
   }
   DeliverPosted();
   EXPECT_EQ(Job.JobNumber(), 400);
@@ -131,8 +137,8 @@ TEST_F(JobTest, WaitForNeverReturnsTheResultOfAnEarlierJob) {
 
 TEST_F(JobTest, FinishedHandlerMayStartTheNextJob) {
   int started = 1;
-  Job.SetOnFinished([&](TJob &sender, int result) {
-    Finished.push_back(result);
+  Job.SetOnFinished([&](TJob &sender, const TPollResult &result) {
+    Finished.push_back(NumberOf(result));
     if (started < 3) {
       ++started;
       NextResult = started;
@@ -147,12 +153,17 @@ TEST_F(JobTest, FinishedHandlerMayStartTheNextJob) {
 }
 
 TEST_F(JobTest, EscapingExceptionBecomesAFailedResultAndTheRunnerGoesOn) {
-  Job.SetOnExecute([](TJob &) -> int { throw std::runtime_error("kaputt"); });
+  Job.SetProcedure([]() -> TPollResult { throw std::runtime_error("kaputt"); });
   Job.Start();
-  EXPECT_EQ(Job.WaitFor(false), TJob::UnhandledExceptionResult);
-  Job.SetOnExecute([](TJob &) { return 5; });
+  const TPollResult failed = Job.WaitFor(false);
+  ASSERT_FALSE(failed.Succeeded());
+  EXPECT_EQ(failed.Failure->Kind, pfOther);
+  EXPECT_EQ(failed.Failure->Message, QStringLiteral("kaputt")) << "kept for the debug log";
+  Job.SetProcedure([] { return ResultOf(5); });
   Job.Start();
-  EXPECT_EQ(Job.WaitFor(false), 5);
+  const TPollResult next = Job.WaitFor(false);
+  EXPECT_TRUE(next.Succeeded());
+  EXPECT_EQ(NumberOf(next), 5);
 }
 
 TEST_F(JobTest, SetPriorityReachesTheWorker) {
@@ -160,9 +171,9 @@ TEST_F(JobTest, SetPriorityReachesTheWorker) {
   // allowed; raising may be refused without privileges and is not checked.
   const int start = getpriority(PRIO_PROCESS, 0);
   int nice = 0;
-  Job.SetOnExecute([&](TJob &) {
+  Job.SetProcedure([&] {
     nice = getpriority(PRIO_PROCESS, 0);
-    return 0;
+    return TPollResult();
   });
   Job.SetPriority(QThread::LowPriority);
   Job.Start();
@@ -182,11 +193,11 @@ TEST(JobDestruction, RunsTheJobJustStartedToItsEnd) {
     int finishedCalls = 0;
     {
       TJob job;
-      job.SetOnExecute([&](TJob &) {
+      job.SetProcedure([&] {
         jobDone = true;
-        return 1;
+        return ResultOf(1);
       });
-      job.SetOnFinished([&](TJob &, int) { ++finishedCalls; });
+      job.SetOnFinished([&](TJob &, const TPollResult &) { ++finishedCalls; });
       job.Start();
     }
     ASSERT_TRUE(jobDone);
@@ -196,25 +207,25 @@ TEST(JobDestruction, RunsTheJobJustStartedToItsEnd) {
 }
 
 TEST(JobDestruction, WaitsForTheRunningJobAndDropsItsResult) {
-  TSignal entered(TSignal::TReset::Manual);
-  TSignal gate(TSignal::TReset::Manual);
+  std::binary_semaphore entered{0};
+  std::binary_semaphore gate{0};
   std::atomic<bool> jobDone = false;
   int finishedCalls = 0;
   std::thread opener;
   {
     TJob job;
-    job.SetOnExecute([&](TJob &) {
-      entered.Set();
-      gate.Wait();
+    job.SetProcedure([&] {
+      entered.release();
+      gate.acquire();
       jobDone = true;
-      return 1;
+      return ResultOf(1);
     });
-    job.SetOnFinished([&](TJob &, int) { ++finishedCalls; });
+    job.SetOnFinished([&](TJob &, const TPollResult &) { ++finishedCalls; });
     job.Start();
     // Opens the gate only once the job runs, so the destructor below really has to wait.
     opener = std::thread([&] {
-      entered.Wait();
-      gate.Set();
+      entered.acquire();
+      gate.release();
     });
   }
   EXPECT_TRUE(jobDone);

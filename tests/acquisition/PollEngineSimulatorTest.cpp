@@ -127,14 +127,15 @@ TEST_F(PollEngineSimulatorTest, UnpluggingDuringAPollOnTheWorker) {
   StartSimulator();
   Connect();
   TJob job;
-  job.SetOnExecute([this](TJob &) { return Engine.PollDevice() ? 0 : 1; });
-  std::optional<int> finished;
-  job.SetOnFinished([&](TJob &, int result) { finished = result; });
+  job.SetProcedure([this] { return Engine.Poll(); });
+  std::optional<TPollResult> finished;
+  job.SetOnFinished([&](TJob &, const TPollResult &result) { finished = result; });
   job.Start();
   ASSERT_TRUE(Simulator->WaitForCommands(1 + 20, 10s));
   Simulator->Stop();
   ASSERT_TRUE(ProcessEventsUntil([&] { return finished.has_value(); }, 30s));
-  EXPECT_EQ(*finished, 1);
+  ASSERT_FALSE(finished->Succeeded());
+  EXPECT_EQ(finished->Failure->Kind, pfDeviceLost);
   EXPECT_NO_THROW(Klimo.Disconnect());
 }
 

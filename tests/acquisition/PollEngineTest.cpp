@@ -88,6 +88,46 @@ TEST_F(PollEngineTest, MeasurementBeforeAnyPollRaisesTheDriversError) {
   EXPECT_THROW(MeasurementFromDriver(Klimo, 0), ENotConnected);
 }
 
+// The job's result: the values read, or the cause of the failure for the debug log.
+TEST_F(PollEngineTest, PollHandsBackTheValuesOrTheCause) {
+  const TPollResult read = Engine.Poll();
+  ASSERT_TRUE(read.Succeeded());
+  EXPECT_NEAR(read.Values.Temperature, 25.16, 0.005);
+  EXPECT_EQ(read.Values.Resistance, -1.0);
+  EXPECT_TRUE(read.Values.SwitchOpen);
+  EXPECT_DOUBLE_EQ(read.BatteryVoltage, 4.0);
+
+  const struct {
+    const char *Name;
+    std::vector<TFakeReply> TemperatureReplies;
+    std::vector<TFakeReply> HandshakeReplies;
+    int ReadError;
+    TPollFailureKind Kind;
+  } rows[] = {
+      {"no reply, twice", {NoReply, NoReply}, {}, 0, pfNoResponse},
+      {"a wrong handshake", {0}, {0x21}, 0, pfInvalidAnswer},
+      {"invalid sensor data, twice", {255, 255}, {}, 0, pfInvalidAnswer},
+      {"a refused read", {}, {}, EAGAIN, pfIoError},
+      {"an unplugged box", {}, {}, EIO, pfDeviceLost},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.Name);
+    if (!Klimo.Connected())
+      Klimo.Connect();
+    Platform->QueueReplies(22, row.TemperatureReplies);
+    Platform->QueueReplies(1, row.HandshakeReplies);
+    Platform->SetError(fcRead, row.ReadError);
+    const TPollResult result = Engine.Poll();
+    Platform->SetError(fcRead, 0);
+    ASSERT_FALSE(result.Succeeded());
+    EXPECT_EQ(result.Failure->Kind, row.Kind);
+    EXPECT_EQ(result.Failure->SystemError, row.ReadError);
+    EXPECT_FALSE(result.Failure->Message.isEmpty());
+    EXPECT_FALSE(PollFailureDescription(*result.Failure).isEmpty());
+    Klimo.Disconnect();
+  }
+}
+
 // How the first attempt goes wrong, and what the handshake answers: the poll's outcome and the
 // bytes it sent.
 struct RetryCase {

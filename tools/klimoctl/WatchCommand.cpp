@@ -4,7 +4,6 @@
 #include "MqttArguments.h"
 #include "WatchMqtt.h"
 #include "acquisition/Acquisition.h"
-#include "acquisition/EventMonitor.h"
 #include "acquisition/MeasurementExport.h"
 #include "app/LogFormat.h"
 #include "events/EventFile.h"
@@ -35,33 +34,16 @@ public:
   void ShowError(const QString &text) override { PrintError(text); }
   std::optional<int> SelectedPollInterval() const override { return FInterval; }
   void ResetFireCounts() override { FEvents.ResetFireCounts(); }
-  void EvaluateEvents() override {
-    if (OnPollStored)
-      OnPollStored();
-    if (Monitor)
-      Monitor->EvaluateEvents();
-  }
-  void PollFinished(bool succeeded) override {
-    if (!succeeded)
-      PollFailed = true;
-    if (OnPollFinished)
-      OnPollFinished();
-  }
   void DeviceLost(int) override {
     Lost = true;
     if (OnDeviceLost)
       OnDeviceLost();
   }
 
-  TEventMonitor *Monitor = nullptr;
-  std::function<void()> OnPollFinished;
   // The box's port went away; the acquisition has disconnected (and waits for it with
   // --reconnect).
   std::function<void()> OnDeviceLost;
-  bool PollFailed = false;
   bool Lost = false;
-  // A poll was stored; its rules are evaluated next.
-  std::function<void()> OnPollStored;
 
 private:
   int FInterval;
@@ -142,23 +124,21 @@ int RunWatchCommand(const QStringList &allArgs) {
   }
   TAcquisition acquisition(view);
   acquisition.SetReconnectAfterLoss(arguments.Reconnect);
-  TEventMonitor monitor(acquisition, events,
-                        [&view](TColor color, const QString &text) { view.Log(color, text); });
-  // Like the program: an error of a rule's action is logged in red and the watch runs on.
-  monitor.OnActionError = [&view](const QString &message) {
-    view.Log(LogColorError, CriticalErrorText(message));
-  };
-  view.Monitor = &monitor;
-  if (mqtt) {
-    mqtt->Attach(acquisition, monitor);
-    view.OnPollStored = [&mqtt] { mqtt->PollStored(); };
-  }
+  // The rules as in the program: an error of a rule's action is logged in red and the watch
+  // runs on.
+  acquisition.SetEvents(&events);
+  if (mqtt)
+    mqtt->Attach(acquisition);
 
   int polls = 0;
-  view.OnPollFinished = [&] {
-    if (arguments.Count > 0 && ++polls >= arguments.Count)
-      loop.quit();
-  };
+  bool pollFailed = false;
+  QObject::connect(&acquisition, &TAcquisition::pollFinished, &loop,
+                   [&](const TPollResult &result) {
+                     if (!result.Succeeded())
+                       pollFailed = true;
+                     if (arguments.Count > 0 && ++polls >= arguments.Count)
+                       loop.quit();
+                   });
   // Without --reconnect a box that is gone ends the run: waiting for it is for unattended use.
   view.OnDeviceLost = [&] {
     if (!arguments.Reconnect)
@@ -190,7 +170,7 @@ int RunWatchCommand(const QStringList &allArgs) {
   if (mqtt)
     mqtt->Stop();
   // A failed poll, a lost box included, is status 1 as for poll; the export has been written.
-  if (status == 0 && (view.PollFailed || view.Lost))
+  if (status == 0 && (pollFailed || view.Lost))
     status = 1;
   return status;
 }

@@ -1,8 +1,6 @@
 #include "WatchMqtt.h"
 
 #include "acquisition/Acquisition.h"
-#include "acquisition/EventMonitor.h"
-#include "device/Klimo.h"
 #include "mqtt/Mqtt.h"
 #include "mqtt/MqttAddress.h"
 
@@ -39,21 +37,19 @@ std::unique_ptr<TWatchMqtt> TWatchMqtt::Create(const TMqttArguments &arguments, 
 TWatchMqtt::TWatchMqtt(TMqttPublisherSettings settings, TMqttPublisher::TLogFunction log)
     : FPublisher(std::move(settings), std::move(log)) {}
 
-void TWatchMqtt::Attach(TAcquisition &acquisition, TEventMonitor &monitor) {
-  FAcquisition = &acquisition;
-  // The monitor reports a rule right after its count went up, in the pass over the poll that
-  // PollStored has just recorded.
-  monitor.OnEventFired = [this](const TKlimoZazaverEvent &rule) {
-    FPublisher.PublishEvent(MqttEventFromRule(rule, FPoll));
-  };
+void TWatchMqtt::Attach(TAcquisition &acquisition) {
+  QObject::connect(&acquisition, &TAcquisition::pollStateKnown, &acquisition,
+                   [this](const TPollState &state) { PollStored(state); });
+  // A rule is reported right after its count went up, in the pass over the poll that PollStored
+  // has just recorded.
+  QObject::connect(&acquisition, &TAcquisition::ruleFired, &acquisition,
+                   [this](const TKlimoZazaverEvent &rule) {
+                     FPublisher.PublishEvent(MqttEventFromRule(rule, FPoll));
+                   });
 }
 
-void TWatchMqtt::PollStored() {
-  if (!FAcquisition || FAcquisition->Measurements().Empty())
-    return;
-  const TMeasurement &record =
-      FAcquisition->Measurements()[FAcquisition->Measurements().Count() - 1];
-  const TKlimo &klimo = FAcquisition->Klimo();
+void TWatchMqtt::PollStored(const TPollState &state) {
+  const TMeasurement &record = state.Measurement;
   FPoll.Time = record.Time;
   FPoll.Temperature = record.Temperature;
   FPoll.LightExposure = record.LightExposure;
@@ -61,8 +57,8 @@ void TWatchMqtt::PollStored() {
   FPoll.Voltage = record.Voltage;
   FPoll.Resistance = record.Resistance;
   FPoll.SwitchOpen = record.SwitchOpen;
-  FPoll.BatteryVoltage = klimo.BatteryVoltage();
-  FPoll.Charging = klimo.Charging();
+  FPoll.BatteryVoltage = state.BatteryVoltage;
+  FPoll.Charging = state.Charging;
   FPoll.Polls = ++FPolls;
   FPublisher.PublishState(FPoll);
 }

@@ -7,7 +7,7 @@
 #include <memory>
 
 class TAcquisition;
-class TEventMonitor;
+struct TPollState;
 
 // The watch command's MQTT side: builds the publisher from the options, and after every stored
 // poll publishes the state and the rules that fired on it.
@@ -20,10 +20,8 @@ public:
 
   // See TMqttPublisher::Start: raises EMqtt when the broker refuses us for good.
   void Start() { FPublisher.Start(); }
-  // Rule firings reach the broker through the monitor's hook.
-  void Attach(TAcquisition &acquisition, TEventMonitor &monitor);
-  // After a poll was stored (and before its rules are evaluated).
-  void PollStored();
+  // Follows the acquisition: the state of every stored poll, then the rules that fired on it.
+  void Attach(TAcquisition &acquisition);
   // Ends the wait of Start at once.
   void CancelStart() { FPublisher.CancelStart(); }
   // Says "offline" and ends the session; waits at most TMqttPublisher::StopLimit.
@@ -31,9 +29,10 @@ public:
 
 private:
   explicit TWatchMqtt(TMqttPublisherSettings settings, TMqttPublisher::TLogFunction log);
+  // After a poll was stored and the charge line switched (and before its rules are evaluated).
+  void PollStored(const TPollState &state);
 
   TMqttPublisher FPublisher;
-  TAcquisition *FAcquisition = nullptr;
   TMqttState FPoll;
   long long FPolls = 0;
 };
