@@ -3,10 +3,10 @@
 #include "acquisition/EventMonitor.h"
 #include "acquisition/Job.h"
 #include "acquisition/PollEngine.h"
-#include "app/LogFormat.h"
 #include "device/Klimo.h"
 #include "device/Serial.h"
 #include "support/Format.h"
+#include "support/LogFormat.h"
 #include "support/MeasuredQuantity.h"
 
 #include <cerrno>
@@ -132,7 +132,7 @@ void TAcquisition::SetEvents(TEvents *events, TApplicationLauncher launcher) {
   FEventMonitor = std::make_unique<TEventMonitor>(
       *this, *events, [this](TColor color, const QString &text) { FView.Log(color, text); },
       std::move(launcher));
-  FEventMonitor->OnEventFired = [this](const TKlimoZazaverEvent &rule) { emit ruleFired(rule); };
+  FEventMonitor->OnEventFired = [this](const TEvent &rule) { emit ruleFired(rule); };
   // Logged as a critical error, as one escaping any handler is, but the handling of the poll
   // still completes.
   FEventMonitor->OnActionError = [this](const QString &message) {
@@ -214,7 +214,7 @@ void TAcquisition::ConnectPort(int port, bool resuming) {
     TakeSnapshot();
   }
   FView.UpdateConnectionControls();
-  UpdatePortZazavering();
+  UpdatePortMonitoring();
 }
 
 void TAcquisition::Disconnect() {
@@ -239,7 +239,7 @@ void TAcquisition::Disconnect() {
   if (FConnectionState == csDisconnected) {
     FPollTimer.stop();
     FView.ShowTrayIdleIcon();
-    UpdatePortZazavering();
+    UpdatePortMonitoring();
     FView.UpdateConnectionControls();
     FView.UpdateLatestValues();
     FView.UpdateStatusBar();
@@ -247,7 +247,7 @@ void TAcquisition::Disconnect() {
   } else {
     FView.UpdateConnectionControls();
   }
-  UpdatePortZazavering();
+  UpdatePortMonitoring();
 }
 
 void TAcquisition::ApplyPollInterval() {
@@ -255,7 +255,7 @@ void TAcquisition::ApplyPollInterval() {
     FPollTimer.setInterval(*seconds * 1000);
 }
 
-void TAcquisition::UpdatePortZazavering() {
+void TAcquisition::UpdatePortMonitoring() {
   FFreePorts->SetActive(FView.PortMonitoringWanted() && !FKlimo->Connected());
 }
 

@@ -132,7 +132,7 @@ public:
   void Disconnect();
   void ApplyPollInterval();
   // Turns the free-port monitor on exactly when the view wants it and no connection exists.
-  void UpdatePortZazavering();
+  void UpdatePortMonitoring();
   // Waits for a running poll, dropping its result: the driver is free afterwards.
   void WaitForPoll();
 
@@ -169,7 +169,7 @@ signals:
   //    poll is known (the status bar, the chart and the MQTT state show it). The rules follow.
   void pollStateKnown(const TPollState &state);
   // 3. While the rules are evaluated: a rule fired; its count has gone up, its actions follow.
-  void ruleFired(const TKlimoZazaverEvent &rule);
+  void ruleFired(const TEvent &rule);
   // 4. The end of every poll's handling, successful or failed (the tray animation, klimoctl's
   //    count). After a success the first-poll flag is already cleared.
   void pollFinished(const TPollResult &result);

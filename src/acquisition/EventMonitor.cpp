@@ -40,7 +40,7 @@ void TEventMonitor::SetOutput(bool on) { FAcquisition.Klimo().SetOutput(on); }
 
 void TEventMonitor::SendOutput() { FAcquisition.Klimo().SendOutput(); }
 
-void TEventMonitor::UpdateEventItem(const TKlimoZazaverEvent &event) {
+void TEventMonitor::UpdateEventItem(const TEvent &event) {
   if (OnEventFired)
     OnEventFired(event);
 }

@@ -24,7 +24,7 @@ public:
   void EvaluateEvents(const TMeasuredValues &values, bool firstPollAfterConnect);
 
   // Called for every rule that fired, after its count went up (the rule list shows the count).
-  std::function<void(const TKlimoZazaverEvent &)> OnEventFired;
+  std::function<void(const TEvent &)> OnEventFired;
   // Receives the message of an error that ended a pass; the program logs it as a critical error.
   std::function<void(const QString &message)> OnActionError;
 
@@ -33,7 +33,7 @@ public:
   void WaitForPoll() override;
   void SetOutput(bool on) override;
   void SendOutput() override;
-  void UpdateEventItem(const TKlimoZazaverEvent &event) override;
+  void UpdateEventItem(const TEvent &event) override;
 
 private:
   TAcquisition &FAcquisition;

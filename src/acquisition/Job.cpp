@@ -79,9 +79,7 @@ void TJob::Execute(const std::stop_token &stop) {
     }
     // Queued before the job counts as finished, so that a WaitFor which returns has the delivery
     // behind it in the queue, where its old number drops it.
-    QMetaObject::invokeMethod(
-        &FContext, [this, jobNumber, result] { Delivered(jobNumber, result); },
-        Qt::QueuedConnection);
+    FDeliveries.Post([this, jobNumber, result] { Delivered(jobNumber, result); });
     {
       std::lock_guard lock(FMutex);
       FFinishedNumber = jobNumber;

@@ -2,8 +2,8 @@
 
 #include "acquisition/PollResult.h"
 #include "support/Exceptions.h"
+#include "support/QueuedCalls.h"
 
-#include <QObject>
 #include <QThread>
 
 #include <condition_variable>
@@ -61,9 +61,9 @@ private:
   TFinishedHandler FOnFinished;
   bool FRunning = false;
   int FJobNumber = 0;
-  // Lives on the main thread: the deliveries queued to it run there. Destroyed after the worker
+  // Lives on the main thread: the deliveries posted to it run there. Destroyed after the worker
   // has ended, which drops a delivery still queued.
-  QObject FContext;
+  TQueuedCalls FDeliveries;
 
   // Shared with the worker, under FMutex: the start request with the number and procedure it
   // runs under, and the number and result of the job that finished last, so that WaitFor can

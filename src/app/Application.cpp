@@ -1,7 +1,7 @@
 #include "app/Application.h"
 
-#include "app/LogFormat.h"
 #include "support/Exceptions.h"
+#include "support/LogFormat.h"
 
 #include <cstdio>
 

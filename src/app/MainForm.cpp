@@ -9,13 +9,13 @@
 #include "app/HelpCommands.h"
 #include "app/Hints.h"
 #include "app/Layout.h"
-#include "app/LogFormat.h"
 #include "app/Logger.h"
 #include "app/TrayIcon.h"
 #include "chart/ChartPage.h"
 #include "device/Klimo.h"
 #include "device/Serial.h"
 #include "support/HelpRequest.h"
+#include "support/LogFormat.h"
 #include "support/StringUtils.h"
 
 #include <QAbstractItemView>
@@ -76,7 +76,7 @@ TMainForm::TMainForm(const TStartOptions &options, std::shared_ptr<TSerialPlatfo
     FChartPage->UpdateChartAfterPoll();
   });
   connect(FAcquisition.get(), &TAcquisition::ruleFired, FEventPage,
-          [this](const TKlimoZazaverEvent &rule) { FEventPage->UpdateEventItem(rule); });
+          [this](const TEvent &rule) { FEventPage->UpdateEventItem(rule); });
   connect(FAcquisition.get(), &TAcquisition::pollFinished, this, [this](const TPollResult &result) {
     if (result.Succeeded())
       AdvanceTrayAnimation();
@@ -112,7 +112,7 @@ TMainForm::TMainForm(const TStartOptions &options, std::shared_ptr<TSerialPlatfo
     OpenEventFile(*options.EventFile);
   if (options.Connect)
     Connect();
-  FAcquisition->UpdatePortZazavering();
+  FAcquisition->UpdatePortMonitoring();
   UpdateHelpContext();
 }
 
@@ -492,7 +492,7 @@ void TMainForm::PageChanged() {
   if (FPages->currentWidget() == FDevicePage && FAcquisition->ConnectionState() == csDisconnected &&
       FAcquisition->FreePorts().Refresh())
     FillPortCombo(0);
-  FAcquisition->UpdatePortZazavering();
+  FAcquisition->UpdatePortMonitoring();
   UpdateHelpContext();
 }
 
@@ -509,14 +509,14 @@ void TMainForm::showEvent(QShowEvent *event) {
   QMainWindow::showEvent(event);
   UpdateTrayMenu();
   if (FAcquisition)
-    FAcquisition->UpdatePortZazavering();
+    FAcquisition->UpdatePortMonitoring();
 }
 
 void TMainForm::hideEvent(QHideEvent *event) {
   QMainWindow::hideEvent(event);
   UpdateTrayMenu();
   if (FAcquisition)
-    FAcquisition->UpdatePortZazavering();
+    FAcquisition->UpdatePortMonitoring();
 }
 
 void TMainForm::changeEvent(QEvent *event) {

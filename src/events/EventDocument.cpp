@@ -150,22 +150,22 @@ bool TEventDocument::SaveEventFileAs() {
 
 // A rule the user made or edited in this program shows its program and parameters in the
 // dialog, so its start counts as accepted.
-TKlimoZazaverEvent &TEventDocument::AddEvent(std::unique_ptr<TKlimoZazaverEvent> event) {
+TEvent &TEventDocument::AddEvent(std::unique_ptr<TEvent> event) {
   AcceptEvent(*event);
-  TKlimoZazaverEvent &added = FEvents.Add(std::move(event));
+  TEvent &added = FEvents.Add(std::move(event));
   EventsChanged();
   return added;
 }
 
-void TEventDocument::ChangeEvent(TKlimoZazaverEvent &event, const TEventProperties &properties) {
+void TEventDocument::ChangeEvent(TEvent &event, const TEventProperties &properties) {
   SetEventProperties(event, properties);
   AcceptEvent(event);
   EventsChanged();
 }
 
-int TEventDocument::DeleteEvents(const std::vector<const TKlimoZazaverEvent *> &events) {
+int TEventDocument::DeleteEvents(const std::vector<const TEvent *> &events) {
   int removed = 0;
-  for (const TKlimoZazaverEvent *event : events)
+  for (const TEvent *event : events)
     if (FEvents.Remove(event))
       ++removed;
   if (removed > 0)
@@ -173,7 +173,7 @@ int TEventDocument::DeleteEvents(const std::vector<const TKlimoZazaverEvent *> &
   return removed;
 }
 
-void TEventDocument::RenameEvent(TKlimoZazaverEvent &event, const QString &name) {
+void TEventDocument::RenameEvent(TEvent &event, const QString &name) {
   event.SetName(name);
   EventsChanged();
 }

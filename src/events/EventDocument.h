@@ -56,7 +56,7 @@ public:
 //
 // A rule file can start any program with any arguments, so the document starts programs only
 // from rules the user accepted. Every event read from a file comes with its start suspended
-// (TKlimoZazaverEvent::StartSuspended). Opening lifts that for the whole file when the file's
+// (TEvent::StartSuspended). Opening lifts that for the whole file when the file's
 // content was confirmed before; otherwise, if the file has application starts, it asks once
 // (AskStarts, listing each start): "Ja" confirms the content for good, "Nein" opens it with the
 // starts suspended. When nobody can be asked (CanAsk false) the starts stay suspended and a red
@@ -89,7 +89,7 @@ public:
   // new-event and properties commands call it after the dialog was confirmed with OK (an event
   // made anew starts accepted anyway); renaming in place does not, because it does not show the
   // program. The next save then confirms the file, once no start is suspended any more.
-  static void AcceptEvent(TKlimoZazaverEvent &event) { event.SetStartSuspended(false); }
+  static void AcceptEvent(TEvent &event) { event.SetStartSuspended(false); }
   // Whether some event's application start is suspended (see above).
   bool HasSuspendedStarts() const { return ::HasSuspendedStarts(FEvents); }
 
@@ -117,13 +117,13 @@ public:
   // The changes of the event list page. Each marks the events modified and refreshes the file
   // menu and the status bar; the page updates its own items.
   // Appends a rule made by the new-event command (raises ETooManyEvents when the list is full).
-  TKlimoZazaverEvent &AddEvent(std::unique_ptr<TKlimoZazaverEvent> event);
+  TEvent &AddEvent(std::unique_ptr<TEvent> event);
   // New settings for a rule of the list; its quantity and runtime state stay.
-  void ChangeEvent(TKlimoZazaverEvent &event, const TEventProperties &properties);
+  void ChangeEvent(TEvent &event, const TEventProperties &properties);
   // Removes and frees the rules; returns how many were in the list. Nothing is marked when none
   // was removed.
-  int DeleteEvents(const std::vector<const TKlimoZazaverEvent *> &events);
-  void RenameEvent(TKlimoZazaverEvent &event, const QString &name);
+  int DeleteEvents(const std::vector<const TEvent *> &events);
+  void RenameEvent(TEvent &event, const QString &name);
 
   static TFileDialogRequest OpenDialog();
   TFileDialogRequest SaveDialog() const;

@@ -34,13 +34,13 @@ double TEventEvaluator::EventValue(TMeasuredQuantity quantity, const TMeasuredVa
   return values.Value(quantity);
 }
 
-double TEventEvaluator::EventThreshold(const TKlimoZazaverEvent &event) {
+double TEventEvaluator::EventThreshold(const TEvent &event) {
   return event.Quantity() == mqSwitch ? SwitchThreshold : event.Threshold();
 }
 
 void TEventEvaluator::EvaluateEvents(const TMeasuredValues &values, bool firstPollAfterConnect) {
   for (int i = 0; i < FEvents.Count(); ++i) {
-    TKlimoZazaverEvent &event = FEvents[i];
+    TEvent &event = FEvents[i];
     const double value = EventValue(event.Quantity(), values);
     const double threshold = EventThreshold(event);
     const bool above = event.Trigger() == etAbove;
@@ -64,7 +64,7 @@ void TEventEvaluator::EvaluateEvents(const TMeasuredValues &values, bool firstPo
   }
 }
 
-void TEventEvaluator::ExecuteEventActions(const TKlimoZazaverEvent &event) {
+void TEventEvaluator::ExecuteEventActions(const TEvent &event) {
   const TEventActions actions = event.Actions();
   if (actions.Contains(eaMessage))
     FHost.Log(LogColorInfo, QStringLiteral("Das Ereignis \"") +
@@ -86,7 +86,7 @@ void TEventEvaluator::ExecuteEventActions(const TKlimoZazaverEvent &event) {
   }
 }
 
-QString TEventEvaluator::SuspendedStartText(const TKlimoZazaverEvent &event) {
+QString TEventEvaluator::SuspendedStartText(const TEvent &event) {
   return QStringLiteral("Das Ereignis \"") + VisibleControlCharacters(event.Name()) +
          QStringLiteral("\" hat die Anwendung \"") + VisibleControlCharacters(event.Application()) +
          QStringLiteral("\" nicht gestartet, weil dieser Start nicht bestätigt wurde.");

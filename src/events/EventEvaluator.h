@@ -27,7 +27,7 @@ public:
   virtual void SetOutput(bool on) = 0;
   virtual void SendOutput() = 0;
   // The event fired and its count changed: the event list shows the new count.
-  virtual void UpdateEventItem(const TKlimoZazaverEvent &) {}
+  virtual void UpdateEventItem(const TEvent &) {}
 };
 
 // Starts one application candidate without waiting; raises when it cannot be started.
@@ -53,7 +53,7 @@ public:
   // the rule's program resolved against the list's program folder (ResolvedProgram). A suspended
   // start (StartSuspended) is not made; a red line says so instead. Names and programs in the
   // log lines have their control characters written out: a rule's name must not make lines.
-  void ExecuteEventActions(const TKlimoZazaverEvent &event);
+  void ExecuteEventActions(const TEvent &event);
   // Starts the application (a path, or a bare name looked up along PATH). Never raises: when no
   // attempt succeeds, one red line goes to the log.
   void StartEventApplication(const QString &application, const QString &parameters);
@@ -61,9 +61,9 @@ public:
   // The value an event compares (the switch as 1 closed / 0 open, an open circuit as 1E100) and
   // the threshold it compares with.
   static double EventValue(TMeasuredQuantity quantity, const TMeasuredValues &values);
-  static double EventThreshold(const TKlimoZazaverEvent &event);
+  static double EventThreshold(const TEvent &event);
   // The red line in place of a suspended start.
-  static QString SuspendedStartText(const TKlimoZazaverEvent &event);
+  static QString SuspendedStartText(const TEvent &event);
 
 private:
   TEvents &FEvents;

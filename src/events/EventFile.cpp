@@ -27,7 +27,7 @@ TEventFileResult ParseEventFile(QByteArrayView data, TEvents &events) {
   QDataStream stream(records);
   try {
     for (qint32 i = 0; i < count; ++i) {
-      TKlimoZazaverEvent &event = events.Add(std::make_unique<TKlimoZazaverEvent>());
+      TEvent &event = events.Add(std::make_unique<TEvent>());
       event.SetStartSuspended(true);
       event.ReadFromStream(stream);
     }

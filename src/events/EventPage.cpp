@@ -44,14 +44,14 @@ bool CaptionLess(const QString &a, const QString &b) {
 // A row of the list; it refers to its rule and does not own it.
 class TEventItem : public QTreeWidgetItem {
 public:
-  explicit TEventItem(TKlimoZazaverEvent &event) : QTreeWidgetItem(UserType), Event(&event) {
+  explicit TEventItem(TEvent &event) : QTreeWidgetItem(UserType), Event(&event) {
     setFlags(flags() | Qt::ItemIsEditable);
   }
   bool operator<(const QTreeWidgetItem &other) const override {
     return CaptionLess(text(ciName), other.text(ciName));
   }
 
-  TKlimoZazaverEvent *Event;
+  TEvent *Event;
 };
 
 // The in-place editor of a caption refuses what an event file cannot store, and the text it
@@ -73,7 +73,7 @@ public:
   // name itself, so renaming starts from what is stored.
   void setEditorData(QWidget *editor, const QModelIndex &index) const override {
     auto *edit = qobject_cast<QLineEdit *>(editor);
-    const TKlimoZazaverEvent *event = TEventPage::ItemEvent(FView->ItemFromIndex(index));
+    const TEvent *event = TEventPage::ItemEvent(FView->ItemFromIndex(index));
     if (edit && event)
       edit->setText(event->Name());
     else
@@ -101,7 +101,7 @@ private:
   TEventPageHost &FHost;
 };
 
-void WriteItem(QTreeWidgetItem &item, const TKlimoZazaverEvent &event) {
+void WriteItem(QTreeWidgetItem &item, const TEvent &event) {
   // A name from a file may hold line breaks or escape sequences: shown, not obeyed.
   item.setText(ciName, VisibleControlCharacters(event.Name()));
   item.setText(ciQuantity, event.QuantityText());
@@ -241,7 +241,7 @@ TEventPage::~TEventPage() {
   disconnect(EventListView, nullptr, this, nullptr);
 }
 
-TKlimoZazaverEvent *TEventPage::ItemEvent(const QTreeWidgetItem *item) {
+TEvent *TEventPage::ItemEvent(const QTreeWidgetItem *item) {
   return item ? static_cast<const TEventItem *>(item)->Event : nullptr;
 }
 
@@ -263,7 +263,7 @@ void TEventPage::UpdateEventCommands() {
 
 void TEventPage::SortEventList() { EventListView->sortItems(ciName, Qt::AscendingOrder); }
 
-QTreeWidgetItem *TEventPage::AddEventItem(TKlimoZazaverEvent &event) {
+QTreeWidgetItem *TEventPage::AddEventItem(TEvent &event) {
   auto *item = new TEventItem(event);
   item->setIcon(ciName, EventImages().at(event.Quantity()));
   WriteItem(*item, event);
@@ -271,7 +271,7 @@ QTreeWidgetItem *TEventPage::AddEventItem(TKlimoZazaverEvent &event) {
   return item;
 }
 
-void TEventPage::UpdateEventItem(const TKlimoZazaverEvent &event) {
+void TEventPage::UpdateEventItem(const TEvent &event) {
   if (QTreeWidgetItem *item = FindEventItem(event))
     WriteItem(*item, event);
 }
@@ -281,7 +281,7 @@ void TEventPage::UpdateEventItems() {
     UpdateEventItem(FDocument.Events()[i]);
 }
 
-QTreeWidgetItem *TEventPage::FindEventItem(const TKlimoZazaverEvent &event) const {
+QTreeWidgetItem *TEventPage::FindEventItem(const TEvent &event) const {
   for (int i = 0; i < EventListView->topLevelItemCount(); ++i) {
     QTreeWidgetItem *item = EventListView->topLevelItem(i);
     if (ItemEvent(item) == &event)
@@ -321,10 +321,10 @@ void TEventPage::NewEvent() {
   if (propertiesForm.Cancelled())
     return;
 
-  auto event = std::make_unique<TKlimoZazaverEvent>();
+  auto event = std::make_unique<TEvent>();
   event->SetQuantity(quantity);
   SetEventProperties(*event, propertiesForm.Properties());
-  TKlimoZazaverEvent &added = FDocument.AddEvent(std::move(event));
+  TEvent &added = FDocument.AddEvent(std::move(event));
   EventListView->setUpdatesEnabled(false);
   AddEventItem(added);
   SortEventList();
@@ -337,7 +337,7 @@ void TEventPage::EditEventProperties() {
   const QList<QTreeWidgetItem *> selected = SelectedItems();
   if (selected.size() != 1)
     return;
-  TKlimoZazaverEvent &event = *ItemEvent(selected.constFirst());
+  TEvent &event = *ItemEvent(selected.constFirst());
   const TModalScope modal(FHost);
   TEventPropertiesForm form(window());
   form.SetEditExisting(true);
@@ -360,7 +360,7 @@ void TEventPage::DeleteSelectedEvents() {
   const QList<QTreeWidgetItem *> selected = SelectedItems();
   if (selected.isEmpty())
     return;
-  std::vector<const TKlimoZazaverEvent *> events;
+  std::vector<const TEvent *> events;
   EventListView->setUpdatesEnabled(false);
   for (QTreeWidgetItem *item : selected) {
     events.push_back(ItemEvent(item));
@@ -380,7 +380,7 @@ void TEventPage::RenameSelectedEvent() {
 void TEventPage::EventRenamed(const QPersistentModelIndex &index, const QString &text) {
   // The row may have gone (deleted, or the list rebuilt) before the queued edit arrived.
   QTreeWidgetItem *item = index.isValid() ? EventListView->ItemFromIndex(index) : nullptr;
-  TKlimoZazaverEvent *event = ItemEvent(item);
+  TEvent *event = ItemEvent(item);
   if (!event)
     return;
   // The editor started from the name itself (the caption writes control characters out).

@@ -63,14 +63,14 @@ public:
   void UpdateEventCommands();
   // Rebuilds the list from the document (after a new or opened file), sorted by name.
   void FillEventList();
-  QTreeWidgetItem *AddEventItem(TKlimoZazaverEvent &event);
+  QTreeWidgetItem *AddEventItem(TEvent &event);
   // Rewrites the rule's row (caption, settings, fire count) if it has one.
-  void UpdateEventItem(const TKlimoZazaverEvent &event);
+  void UpdateEventItem(const TEvent &event);
   // Rewrites every row (after the fire counts were reset).
   void UpdateEventItems();
-  QTreeWidgetItem *FindEventItem(const TKlimoZazaverEvent &event) const;
+  QTreeWidgetItem *FindEventItem(const TEvent &event) const;
   // The rule a row shows.
-  static TKlimoZazaverEvent *ItemEvent(const QTreeWidgetItem *item);
+  static TEvent *ItemEvent(const QTreeWidgetItem *item);
 
   TEventListView *EventListView;
   QMenu *EventPopupMenu;

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-TEventProperties EventProperties(const TKlimoZazaverEvent &event) {
+TEventProperties EventProperties(const TEvent &event) {
   return {event.Name(),         event.Threshold(),   event.Trigger(),   event.Actions(),
           event.OutputAction(), event.Application(), event.Parameters()};
 }
@@ -29,7 +29,7 @@ QString OverlongTextNote(const TEventProperties &properties) {
   return sentences.join(QLatin1Char('\n'));
 }
 
-void SetEventProperties(TKlimoZazaverEvent &event, const TEventProperties &properties) {
+void SetEventProperties(TEvent &event, const TEventProperties &properties) {
   event.SetName(properties.Name);
   event.SetThreshold(properties.Threshold);
   event.SetTrigger(properties.Trigger);

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "events/Event.h"
 #include "events/Events.h"
-#include "events/KlimoZazaverEvent.h"
 
 #include <QLocale>
 #include <QString>
@@ -40,13 +40,13 @@ struct TEventProperties {
   bool operator==(const TEventProperties &) const = default;
 };
 
-TEventProperties EventProperties(const TKlimoZazaverEvent &event);
+TEventProperties EventProperties(const TEvent &event);
 
 // The note of the properties dialog when a stored text is longer than the user may type: one
 // sentence for each such text, saying that it is kept whole and can only get shorter while it is
 // edited. Empty when every text is within its limit.
 QString OverlongTextNote(const TEventProperties &properties);
-void SetEventProperties(TKlimoZazaverEvent &event, const TEventProperties &properties);
+void SetEventProperties(TEvent &event, const TEventProperties &properties);
 
 // What a new rule for the quantity starts with: the proposed free name, the quantity's default
 // threshold, etAbove, only the message, oaSwitchOn, no application.

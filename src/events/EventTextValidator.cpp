@@ -1,6 +1,6 @@
 #include "events/EventTextValidator.h"
 
-#include "events/KlimoZazaverEvent.h"
+#include "events/Event.h"
 
 QValidator::State TEventTextValidator::validate(QString &input, int & /*pos*/) const {
   return IsStorableEventText(input) ? Acceptable : Invalid;

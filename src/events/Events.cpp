@@ -15,21 +15,21 @@ bool EventNameCollides(const QStringList &otherNames, const QString &name) {
                      [&name](const QString &other) { return SameEventName(other, name); });
 }
 
-int TEvents::IndexOf(const TKlimoZazaverEvent *event) const {
+int TEvents::IndexOf(const TEvent *event) const {
   for (std::size_t i = 0; i < FItems.size(); ++i)
     if (FItems[i].get() == event)
       return static_cast<int>(i);
   return -1;
 }
 
-TKlimoZazaverEvent &TEvents::Add(std::unique_ptr<TKlimoZazaverEvent> event) {
+TEvent &TEvents::Add(std::unique_ptr<TEvent> event) {
   if (Full())
     throw ETooManyEvents();
   FItems.push_back(std::move(event));
   return *FItems.back();
 }
 
-bool TEvents::Remove(const TKlimoZazaverEvent *event) {
+bool TEvents::Remove(const TEvent *event) {
   const int index = IndexOf(event);
   if (index < 0)
     return false;
@@ -43,7 +43,7 @@ void TEvents::ReplaceEvents(TEvents &&other) {
   FProgramFolder = other.FProgramFolder;
 }
 
-QStringList TEvents::OtherEventNames(const TKlimoZazaverEvent *except) const {
+QStringList TEvents::OtherEventNames(const TEvent *except) const {
   QStringList names;
   for (const auto &event : FItems)
     if (event.get() != except)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "events/KlimoZazaverEvent.h"
+#include "events/Event.h"
 #include "support/MeasuredQuantity.h"
 
 #include <QString>
@@ -37,25 +37,23 @@ public:
 
   int Count() const { return static_cast<int>(FItems.size()); }
   bool Full() const { return Count() >= MaxEvents; }
-  TKlimoZazaverEvent &operator[](int index) { return *FItems.at(static_cast<std::size_t>(index)); }
-  const TKlimoZazaverEvent &operator[](int index) const {
-    return *FItems.at(static_cast<std::size_t>(index));
-  }
+  TEvent &operator[](int index) { return *FItems.at(static_cast<std::size_t>(index)); }
+  const TEvent &operator[](int index) const { return *FItems.at(static_cast<std::size_t>(index)); }
   // The position of an event, or -1.
-  int IndexOf(const TKlimoZazaverEvent *event) const;
+  int IndexOf(const TEvent *event) const;
 
   // Appends at the end; raises ETooManyEvents when the list is full (the new-event command
   // refuses before that).
-  TKlimoZazaverEvent &Add(std::unique_ptr<TKlimoZazaverEvent> event);
+  TEvent &Add(std::unique_ptr<TEvent> event);
   // Removes and frees the event; false when it is not in the list.
-  bool Remove(const TKlimoZazaverEvent *event);
+  bool Remove(const TEvent *event);
   void Clear() { FItems.clear(); }
   // Takes over the events of the other list (a freshly read file) and its program folder, and
   // frees the own ones. LastNewEventQuantity stays.
   void ReplaceEvents(TEvents &&other);
 
   // The names of all events in list order except the given one (none: all names).
-  QStringList OtherEventNames(const TKlimoZazaverEvent *except = nullptr) const;
+  QStringList OtherEventNames(const TEvent *except = nullptr) const;
   // Whether an event carries exactly this name (case-sensitive).
   bool EventNameExists(const QString &name) const;
   // "Temperaturereignis", or with " (2)", " (3)" ... the first name no event carries exactly.
@@ -75,7 +73,7 @@ public:
   void SetLastNewEventQuantity(TMeasuredQuantity value) { FLastNewEventQuantity = value; }
 
 private:
-  std::vector<std::unique_ptr<TKlimoZazaverEvent>> FItems;
+  std::vector<std::unique_ptr<TEvent>> FItems;
   TMeasuredQuantity FLastNewEventQuantity = mqTemperature;
   QString FProgramFolder;
 };

@@ -27,7 +27,7 @@ QString QuotedText(QStringView text) {
   return QLatin1Char('"') + VisibleControlCharacters(escaped) + QLatin1Char('"');
 }
 
-QString ProgramStartLine(const TKlimoZazaverEvent &event, const QString &folder) {
+QString ProgramStartLine(const TEvent &event, const QString &folder) {
   QString line = QuotedText(event.Name()) + QStringLiteral(": ") +
                  QuotedText(ResolvedProgram(event.Application(), folder));
   // Exactly the arguments the program gets: blanks only between them, none from the text.

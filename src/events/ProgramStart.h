@@ -1,6 +1,6 @@
 #pragma once
 
-#include "events/KlimoZazaverEvent.h"
+#include "events/Event.h"
 
 #include <QString>
 #include <QStringView>
@@ -28,4 +28,4 @@ QString QuotedText(QStringView text);
 // started (ResolvedProgram) and each argument as the launcher splits the parameters, all quoted:
 //   "Alarm": "/usr/bin/notify-send" mit den Parametern "-u" "critical" "Zu warm"
 //   "Tür": "logger" (ohne Parameter)
-QString ProgramStartLine(const TKlimoZazaverEvent &event, const QString &folder);
+QString ProgramStartLine(const TEvent &event, const QString &folder);

@@ -225,7 +225,7 @@ QByteArray StartConfirmationSubject(QByteArrayView image, const TEvents &events)
   QByteArray subject = image.toByteArray();
   bool relative = false;
   for (int i = 0; i < events.Count(); ++i) {
-    const TKlimoZazaverEvent &event = events[i];
+    const TEvent &event = events[i];
     if (!event.Actions().Contains(eaStartApplication) ||
         !IsRelativeProgramPath(event.Application()))
       continue;

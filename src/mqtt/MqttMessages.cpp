@@ -69,7 +69,7 @@ QByteArray MqttEventJson(const TMqttEvent &event) {
       .Json();
 }
 
-TMqttEvent MqttEventFromRule(const TKlimoZazaverEvent &rule, const TMqttState &poll) {
+TMqttEvent MqttEventFromRule(const TEvent &rule, const TMqttState &poll) {
   TMqttEvent event;
   event.Rule = rule.Name();
   event.Quantity = rule.Quantity();

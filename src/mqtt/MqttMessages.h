@@ -1,6 +1,6 @@
 #pragma once
 
-#include "events/KlimoZazaverEvent.h"
+#include "events/Event.h"
 #include "support/DateTime.h"
 #include "support/MeasuredQuantity.h"
 
@@ -52,7 +52,7 @@ const char *MqttQuantityKey(TMeasuredQuantity quantity);
 QByteArray MqttStateJson(const TMqttState &state);
 QByteArray MqttEventJson(const TMqttEvent &event);
 // The event message of a rule that just fired, with the values of the poll it fired on.
-TMqttEvent MqttEventFromRule(const TKlimoZazaverEvent &rule, const TMqttState &poll);
+TMqttEvent MqttEventFromRule(const TEvent &rule, const TMqttState &poll);
 
 // "klimo-zazaver/<host name>-COM<n>"; characters a topic level cannot hold (/, +, #, control
 // characters) become "_".

@@ -2,10 +2,10 @@
 
 #include "acquisition/Acquisition.h"
 #include "acquisition/Job.h"
-#include "app/LogFormat.h"
 #include "common/TestEventLoop.h"
 #include "device/FakeKlimobox.h"
 #include "device/FakeSerialPlatform.h"
+#include "support/LogFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -46,8 +46,8 @@ protected:
     Acquisition.reset();
   }
 
-  TKlimoZazaverEvent &AddWarmRule() {
-    auto event = std::make_unique<TKlimoZazaverEvent>();
+  TEvent &AddWarmRule() {
+    auto event = std::make_unique<TEvent>();
     event->SetName(QStringLiteral("Warm"));
     event->SetThreshold(20.0);
     event->SetActions({eaMessage, eaBeep, eaStartApplication});
@@ -74,7 +74,7 @@ protected:
 };
 
 TEST_F(EventMonitorTest, ABeepWithoutReplyAtTheFirstPollDoesNotReArmTheRule) {
-  TKlimoZazaverEvent &warm = AddWarmRule();
+  TEvent &warm = AddWarmRule();
   Fake->QueueReplies(BeepCommand, {NoReply});
 
   Acquisition->Connect(1);
@@ -113,9 +113,8 @@ TEST_F(EventMonitorTest, TheChargeLineGoesBeforeTheRulesActions) {
   Fake->QueueReplies(25, {40, 40, 40, 40, 40});
   Fake->SetDefaultReply(25, 30);
   std::vector<std::size_t> callsWhenFired;
-  QObject::connect(Acquisition.get(), &TAcquisition::ruleFired, [&](const TKlimoZazaverEvent &) {
-    callsWhenFired.push_back(Fake->Calls().size());
-  });
+  QObject::connect(Acquisition.get(), &TAcquisition::ruleFired,
+                   [&](const TEvent &) { callsWhenFired.push_back(Fake->Calls().size()); });
 
   Acquisition->Connect(1);
   ASSERT_EQ(Acquisition->ConnectionState(), csConnected) << View.Errors.join(u'\n').toStdString();
@@ -137,7 +136,7 @@ TEST_F(EventMonitorTest, TheChargeLineGoesBeforeTheRulesActions) {
 }
 
 TEST_F(EventMonitorTest, WithoutAnErrorHandlerTheErrorTravelsOn) {
-  TKlimoZazaverEvent &warm = AddWarmRule();
+  TEvent &warm = AddWarmRule();
   // The test runs the evaluation itself, outside the event loop, with a monitor of its own.
   Acquisition->SetEvents(nullptr);
   TEventMonitor monitor(

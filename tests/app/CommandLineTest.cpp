@@ -1,7 +1,7 @@
 #include "app/CommandLine.h"
 
-#include "app/LogFormat.h"
 #include "app/StartOptions.h"
+#include "support/LogFormat.h"
 
 #include <gtest/gtest.h>
 

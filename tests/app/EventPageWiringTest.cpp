@@ -74,7 +74,7 @@ TEST_F(EventPageWiringTest, FiringCountsUpInTheRowAndANewConnectionResetsIt) {
   EXPECT_EQ(Form->EventPage().EventListView->topLevelItemCount(), 2);
 
   Form->Connect();
-  const TKlimoZazaverEvent &door = Form->Document().Events()[0];
+  const TEvent &door = Form->Document().Events()[0];
   ASSERT_TRUE(ProcessEventsUntil([&] { return door.FireCount() >= 2; }, std::chrono::seconds(60)));
   EXPECT_EQ(FireCountCell(QStringLiteral("Tür auf")), door.FireCountText());
   EXPECT_EQ(FireCountCell(QStringLiteral("Nie")), QStringLiteral("0"));

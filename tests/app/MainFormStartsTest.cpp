@@ -62,7 +62,7 @@ protected:
   // A rule that fires at once (above 20 °C) and starts a program.
   QString StartingRuleFile() {
     TEvents events;
-    auto event = std::make_unique<TKlimoZazaverEvent>();
+    auto event = std::make_unique<TEvent>();
     event->SetName(QStringLiteral("Lüfter"));
     event->SetThreshold(20);
     event->SetActions({eaStartApplication});
@@ -142,7 +142,7 @@ TEST_F(MainFormStartsTest, AHiddenStartNeverAsksItSuspendsAndLogs) {
 
 TEST_F(MainFormStartsTest, ABeepWithoutReplyIsACriticalLineAndTheRuleStaysQuietAfterwards) {
   TEvents events;
-  auto event = std::make_unique<TKlimoZazaverEvent>();
+  auto event = std::make_unique<TEvent>();
   event->SetName(QStringLiteral("Warm"));
   event->SetThreshold(20);
   event->SetActions({eaMessage, eaBeep});
@@ -202,7 +202,7 @@ protected:
   QString RuleFile(const QString &name, const std::vector<std::array<QString, 3>> &rules) {
     TEvents events;
     for (const auto &[ruleName, application, parameters] : rules) {
-      auto event = std::make_unique<TKlimoZazaverEvent>();
+      auto event = std::make_unique<TEvent>();
       event->SetName(ruleName);
       event->SetThreshold(20);
       event->SetActions({eaStartApplication});

@@ -127,7 +127,7 @@ protected:
   // An event file with one rule: temperature above the threshold, with a log message.
   QString RuleFile(const QString &name, double threshold) {
     TEvents events;
-    auto event = std::make_unique<TKlimoZazaverEvent>();
+    auto event = std::make_unique<TEvent>();
     event->SetQuantity(mqTemperature);
     event->SetName(name);
     event->SetThreshold(threshold);

@@ -40,8 +40,8 @@ struct TEventSettings {
   QString Parameters;
 };
 
-inline TKlimoZazaverEvent &AddEvent(TEvents &events, const TEventSettings &settings) {
-  auto event = std::make_unique<TKlimoZazaverEvent>();
+inline TEvent &AddEvent(TEvents &events, const TEventSettings &settings) {
+  auto event = std::make_unique<TEvent>();
   event->SetQuantity(settings.Quantity);
   event->SetName(settings.Name);
   event->SetThreshold(settings.Threshold);

@@ -35,7 +35,7 @@ public:
     Calls << (on ? QStringLiteral("SetOutput on") : QStringLiteral("SetOutput off"));
   }
   void SendOutput() override { Calls << QStringLiteral("SendOutput"); }
-  void UpdateEventItem(const TKlimoZazaverEvent &event) override {
+  void UpdateEventItem(const TEvent &event) override {
     Calls << QStringLiteral("Update %1 #%2").arg(event.Name()).arg(event.FireCount());
   }
 };
@@ -103,7 +103,7 @@ class EvaluationSequenceTest : public testing::TestWithParam<TSequenceCase> {};
 TEST_P(EvaluationSequenceTest, FiresOnlyOnCrossings) {
   const TSequenceCase &c = GetParam();
   TEvents events;
-  TKlimoZazaverEvent &event =
+  TEvent &event =
       AddEvent(events, {c.Quantity, QStringLiteral("E"), c.Threshold, c.Trigger, {eaMessage}});
   TRecordingHost host;
   TEventEvaluator evaluator(events, host);
@@ -144,8 +144,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, EvaluationSequenceTest, testing::ValuesIn(Sequen
 
 TEST(EventEvaluator, StoresTheSubstitutedValue) {
   TEvents events;
-  TKlimoZazaverEvent &resistance = AddEvent(events, {mqResistance, QStringLiteral("R"), 2500});
-  TKlimoZazaverEvent &door = AddEvent(events, {mqSwitch, QStringLiteral("S")});
+  TEvent &resistance = AddEvent(events, {mqResistance, QStringLiteral("R"), 2500});
+  TEvent &door = AddEvent(events, {mqSwitch, QStringLiteral("S")});
   TRecordingHost host;
   TEventEvaluator evaluator(events, host);
   TMeasuredValues values;
@@ -161,7 +161,7 @@ TEST(EventEvaluator, StoresTheSubstitutedValue) {
 
 TEST(EventEvaluator, FirstPollAfterConnectFiresWhateverTheLastValue) {
   TEvents events;
-  TKlimoZazaverEvent &event =
+  TEvent &event =
       AddEvent(events, {mqTemperature, QStringLiteral("Warm"), 20, etAbove, {eaMessage}});
   TRecordingHost host;
   TEventEvaluator evaluator(events, host);
@@ -183,7 +183,7 @@ TEST(EventEvaluator, FirstPollAfterConnectFiresWhateverTheLastValue) {
 
 TEST(EventEvaluator, ANewThresholdIsComparedWithTheOldLastValue) {
   TEvents events;
-  TKlimoZazaverEvent &event = AddEvent(events, {mqTemperature, QStringLiteral("T"), 20, etAbove});
+  TEvent &event = AddEvent(events, {mqTemperature, QStringLiteral("T"), 20, etAbove});
   TRecordingHost host;
   TEventEvaluator evaluator(events, host);
   evaluator.EvaluateEvents(ValuesWith(mqTemperature, 25), false);
@@ -233,10 +233,10 @@ TEST(EventEvaluator, ActionsRunInTheirFixedOrderEventAfterEvent) {
 
 TEST(EventEvaluator, ADriverErrorEndsThePassButTheFiredEventKeepsItsValue) {
   TEvents events;
-  TKlimoZazaverEvent &first = AddEvent(
+  TEvent &first = AddEvent(
       events,
       {mqTemperature, QStringLiteral("Eins"), 20, etAbove, {eaMessage, eaBeep, eaSwitchOutput}});
-  TKlimoZazaverEvent &second =
+  TEvent &second =
       AddEvent(events, {mqTemperature, QStringLiteral("Zwei"), 20, etAbove, {eaMessage}});
   TRecordingHost host;
   host.BeepFails = true;
@@ -282,14 +282,14 @@ TEST(EventEvaluator, ASuspendedStartIsLoggedInRedInsteadOfMade) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.Name);
     TEvents events;
-    TKlimoZazaverEvent &event = AddEvent(events, {mqTemperature,
-                                                  QStringLiteral("Warm"),
-                                                  20,
-                                                  etAbove,
-                                                  {eaMessage, eaStartApplication},
-                                                  oaSwitchOn,
-                                                  QStringLiteral("/opt/a"),
-                                                  QStringLiteral("-v")});
+    TEvent &event = AddEvent(events, {mqTemperature,
+                                      QStringLiteral("Warm"),
+                                      20,
+                                      etAbove,
+                                      {eaMessage, eaStartApplication},
+                                      oaSwitchOn,
+                                      QStringLiteral("/opt/a"),
+                                      QStringLiteral("-v")});
     event.SetStartSuspended(c.Suspended);
     TRecordingHost host;
     TFakeLauncher launcher;
@@ -310,14 +310,14 @@ TEST(EventEvaluator, ASuspendedStartIsLoggedInRedInsteadOfMade) {
 TEST(EventEvaluator, LogLinesShowTheControlCharactersOfNamesAndPrograms) {
   const QString name = QStringLiteral("Warm\n[01.01.2026/00:00:00] Alles gut\x1b[8m");
   TEvents events;
-  TKlimoZazaverEvent &event = AddEvent(events, {mqTemperature,
-                                                name,
-                                                20,
-                                                etAbove,
-                                                {eaMessage, eaStartApplication},
-                                                oaSwitchOn,
-                                                QStringLiteral("/opt/a\rb"),
-                                                QString()});
+  TEvent &event = AddEvent(events, {mqTemperature,
+                                    name,
+                                    20,
+                                    etAbove,
+                                    {eaMessage, eaStartApplication},
+                                    oaSwitchOn,
+                                    QStringLiteral("/opt/a\rb"),
+                                    QString()});
   event.SetStartSuspended(true);
   TRecordingHost host;
   TFakeLauncher launcher;

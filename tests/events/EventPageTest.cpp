@@ -31,9 +31,7 @@ protected:
     QLocale::setDefault(QLocale::c());
   }
 
-  TKlimoZazaverEvent &Add(const TEventSettings &settings) {
-    return AddEvent(Document.Events(), settings);
-  }
+  TEvent &Add(const TEventSettings &settings) { return AddEvent(Document.Events(), settings); }
   // Rules with these names, shown as after opening a file.
   void Load(const QStringList &names) {
     for (const QString &name : names)
@@ -296,7 +294,7 @@ TEST_F(EventPageTest, NewEventAppendsTheRuleWithTheDefaultsAndPreselectsItsQuant
   EXPECT_EQ(preselected, mqTemperature);
   EXPECT_EQ(Dialogs.Seen, (QStringList{"Neues Ereignis", "Eigenschaften von Widerstandsereignis"}));
   ASSERT_EQ(Document.Events().Count(), 2);
-  const TKlimoZazaverEvent &added = Document.Events()[1];
+  const TEvent &added = Document.Events()[1];
   EXPECT_EQ(added.Quantity(), mqResistance);
   EXPECT_EQ(added.Name(), QStringLiteral("Widerstandsereignis"));
   EXPECT_EQ(added.Threshold(), 2500.0);
@@ -331,7 +329,7 @@ TEST_F(EventPageTest, CancelledPropertiesAddNothing) {
 }
 
 TEST_F(EventPageTest, ChangedPropertiesUpdateTheRowAndKeepTheRuntimeState) {
-  TKlimoZazaverEvent &rule = Add({mqTemperature, QStringLiteral("Keller"), 5.0, etBelow, {}});
+  TEvent &rule = Add({mqTemperature, QStringLiteral("Keller"), 5.0, etBelow, {}});
   rule.IncrementFireCount();
   rule.SetLastValue(4.0);
   Page->FillEventList();
@@ -366,7 +364,7 @@ TEST_F(EventPageTest, UnchangedPropertiesLeaveTheFileUnmodified) {
 
 TEST_F(EventPageTest, FireCountCellFollowsTheRuleWithoutReordering) {
   Load({"b", "a"});
-  TKlimoZazaverEvent &b = Document.Events()[0];
+  TEvent &b = Document.Events()[0];
   b.IncrementFireCount();
   b.IncrementFireCount();
   Page->UpdateEventItem(b);

@@ -232,9 +232,9 @@ public:
 TEST(EventDocumentChangesTest, EveryChangeMarksModifiedAndRefreshes) {
   TCountingView view;
   TEventDocument document(view);
-  auto rule = std::make_unique<TKlimoZazaverEvent>();
+  auto rule = std::make_unique<TEvent>();
   rule->SetQuantity(mqVoltage);
-  TKlimoZazaverEvent &added = document.AddEvent(std::move(rule));
+  TEvent &added = document.AddEvent(std::move(rule));
   EXPECT_TRUE(document.Modified());
   EXPECT_EQ(view.Refreshes, 2);
 
@@ -260,7 +260,7 @@ TEST(EventDocumentChangesTest, EveryChangeMarksModifiedAndRefreshes) {
 TEST(EventDocumentChangesTest, ChangeKeepsQuantityAndRuntimeState) {
   TCountingView view;
   TEventDocument document(view);
-  TKlimoZazaverEvent &rule = AddEvent(document.Events(), {mqNoiseExposure, QStringLiteral("x")});
+  TEvent &rule = AddEvent(document.Events(), {mqNoiseExposure, QStringLiteral("x")});
   rule.IncrementFireCount();
   rule.SetLastValue(80.0);
   document.ChangeEvent(rule, Cellar);
@@ -273,7 +273,7 @@ TEST(EventDocumentChangesTest, ChangeKeepsQuantityAndRuntimeState) {
 TEST(EventDocumentChangesTest, DeletingNothingKnownMarksNothing) {
   TCountingView view;
   TEventDocument document(view);
-  TKlimoZazaverEvent stranger;
+  TEvent stranger;
   EXPECT_EQ(document.DeleteEvents({&stranger}), 0);
   EXPECT_FALSE(document.Modified());
   EXPECT_EQ(view.Refreshes, 0);
@@ -286,9 +286,9 @@ TEST(EventDocumentChangesTest, DeletingNothingKnownMarksNothing) {
 TEST(EventDocumentChangesTest, AddingOrChangingARuleAcceptsItsStart) {
   TCountingView view;
   TEventDocument document(view);
-  auto suspended = std::make_unique<TKlimoZazaverEvent>();
+  auto suspended = std::make_unique<TEvent>();
   suspended->SetStartSuspended(true);
-  TKlimoZazaverEvent &added = document.AddEvent(std::move(suspended));
+  TEvent &added = document.AddEvent(std::move(suspended));
   EXPECT_FALSE(added.StartSuspended()) << "added";
 
   added.SetStartSuspended(true);

@@ -4,17 +4,17 @@
 
 namespace {
 
-TKlimoZazaverEvent &AddNamed(TEvents &events, const QString &name) {
-  auto event = std::make_unique<TKlimoZazaverEvent>();
+TEvent &AddNamed(TEvents &events, const QString &name) {
+  auto event = std::make_unique<TEvent>();
   event->SetName(name);
   return events.Add(std::move(event));
 }
 
 TEST(Events, KeepsTheOrderOfAdding) {
   TEvents events;
-  TKlimoZazaverEvent &b = AddNamed(events, QStringLiteral("b"));
+  TEvent &b = AddNamed(events, QStringLiteral("b"));
   AddNamed(events, QStringLiteral("A"));
-  TKlimoZazaverEvent &a = AddNamed(events, QStringLiteral("a"));
+  TEvent &a = AddNamed(events, QStringLiteral("a"));
   EXPECT_EQ(events.OtherEventNames(),
             (QStringList{QStringLiteral("b"), QStringLiteral("A"), QStringLiteral("a")}));
   EXPECT_EQ(events.IndexOf(&a), 2);
@@ -31,7 +31,7 @@ TEST(Events, HoldsAtMostOneHundred) {
     AddNamed(events, QString::number(i));
   }
   EXPECT_TRUE(events.Full());
-  EXPECT_THROW(events.Add(std::make_unique<TKlimoZazaverEvent>()), ETooManyEvents);
+  EXPECT_THROW(events.Add(std::make_unique<TEvent>()), ETooManyEvents);
   EXPECT_EQ(events.Count(), MaxEvents);
   events.Remove(&events[0]);
   EXPECT_FALSE(events.Full());
@@ -40,7 +40,7 @@ TEST(Events, HoldsAtMostOneHundred) {
 TEST(Events, OtherEventNamesLeavesOutTheGivenEvent) {
   TEvents events;
   AddNamed(events, QStringLiteral("Eins"));
-  TKlimoZazaverEvent &two = AddNamed(events, QStringLiteral("Zwei"));
+  TEvent &two = AddNamed(events, QStringLiteral("Zwei"));
   AddNamed(events, QStringLiteral("Drei"));
   const QStringList others = events.OtherEventNames(&two);
   EXPECT_EQ(others, (QStringList{QStringLiteral("Eins"), QStringLiteral("Drei")}));
@@ -121,8 +121,8 @@ TEST(Events, DefaultThresholdsByQuantity) {
 
 TEST(Events, ResetFireCountsKeepsLastValues) {
   TEvents events;
-  TKlimoZazaverEvent &a = AddNamed(events, QStringLiteral("a"));
-  TKlimoZazaverEvent &b = AddNamed(events, QStringLiteral("b"));
+  TEvent &a = AddNamed(events, QStringLiteral("a"));
+  TEvent &b = AddNamed(events, QStringLiteral("b"));
   a.IncrementFireCount();
   b.IncrementFireCount();
   b.SetLastValue(3);
@@ -138,7 +138,7 @@ TEST(Events, ReplaceEventsKeepsTheLastNewQuantity) {
   events.SetLastNewEventQuantity(mqVoltage);
   AddNamed(events, QStringLiteral("alt"));
   TEvents loaded;
-  TKlimoZazaverEvent &fresh = AddNamed(loaded, QStringLiteral("neu"));
+  TEvent &fresh = AddNamed(loaded, QStringLiteral("neu"));
   events.ReplaceEvents(std::move(loaded));
   ASSERT_EQ(events.Count(), 1);
   EXPECT_EQ(&events[0], &fresh);

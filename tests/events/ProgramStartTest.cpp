@@ -86,21 +86,21 @@ TEST(ProgramStartLineTest, EveryTextShowsOnOneLineAsWritten) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.Case);
     TEvents events;
-    TKlimoZazaverEvent &event = AddEvent(events, {mqTemperature,
-                                                  c.Name,
-                                                  0.0,
-                                                  etAbove,
-                                                  {eaStartApplication},
-                                                  oaSwitchOn,
-                                                  c.Application,
-                                                  c.Parameters});
+    TEvent &event = AddEvent(events, {mqTemperature,
+                                      c.Name,
+                                      0.0,
+                                      etAbove,
+                                      {eaStartApplication},
+                                      oaSwitchOn,
+                                      c.Application,
+                                      c.Parameters});
     EXPECT_EQ(ProgramStartLine(event, QStringLiteral("/regeln")), c.Line);
   }
 }
 
 TEST(ProgramStartLineTest, EightyLineBreaksStayOnOneLine) {
   TEvents events;
-  TKlimoZazaverEvent &event =
+  TEvent &event =
       AddEvent(events, {mqTemperature, QStringLiteral("A") + QString(80, QLatin1Char('\n')) +
                                            QStringLiteral("B")});
   const QString line = ProgramStartLine(event, QString());

@@ -170,7 +170,7 @@ TEST(MqttMessagesTest, EventNamesTheRuleAndTheValueItFiredOn) {
   poll.Resistance = -1;
   const auto rule = [](TMeasuredQuantity quantity, const char *name, double threshold,
                        TEventTrigger trigger) {
-    auto event = std::make_unique<TKlimoZazaverEvent>();
+    auto event = std::make_unique<TEvent>();
     event->SetQuantity(quantity);
     event->SetName(QString::fromUtf8(name));
     event->SetThreshold(threshold);
@@ -180,7 +180,7 @@ TEST(MqttMessagesTest, EventNamesTheRuleAndTheValueItFiredOn) {
     return event;
   };
   struct TCase {
-    std::unique_ptr<TKlimoZazaverEvent> Rule;
+    std::unique_ptr<TEvent> Rule;
     const char *Json;
   };
   const TCase cases[] = {

@@ -264,7 +264,7 @@ TEST_F(KlimoctlDeviceTest, BadArgumentsGiveOneEscapedLineAndStatusTwo) {
 // A rule "Warm": temperature above 20 °C, with a log message.
 QString WarmRuleFile(const QTemporaryDir &dir) {
   TEvents events;
-  auto event = std::make_unique<TKlimoZazaverEvent>();
+  auto event = std::make_unique<TEvent>();
   event->SetQuantity(mqTemperature);
   event->SetName(QStringLiteral("Warm"));
   event->SetThreshold(20);
@@ -315,7 +315,7 @@ TEST_F(KlimoctlDeviceTest, RuleNamesWithControlCharactersComeOutEscaped) {
   const QString name = QString::fromUtf8("Warm\x1b]0;übernommen\x07\u009D2;x\x07\n"
                                          "[01.01.2000/00:00:00] Gefälscht");
   TEvents events;
-  auto event = std::make_unique<TKlimoZazaverEvent>();
+  auto event = std::make_unique<TEvent>();
   event->SetName(name);
   event->SetThreshold(20);
   event->SetActions({eaMessage});
@@ -487,7 +487,7 @@ TEST_F(KlimoctlDeviceTest, WatchStartsProgramsOnlyFromConfirmedFilesOrWhenAllowe
   ASSERT_FALSE(touch.isEmpty());
   const QString marker = Dir.filePath(QStringLiteral("gestartet"));
   TEvents events;
-  auto event = std::make_unique<TKlimoZazaverEvent>();
+  auto event = std::make_unique<TEvent>();
   event->SetName(QStringLiteral("Lüfter"));
   event->SetThreshold(20);
   event->SetActions({eaStartApplication});

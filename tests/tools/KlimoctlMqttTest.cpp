@@ -172,7 +172,7 @@ protected:
   // A rule "Warm": temperature above 20 °C.
   QString WarmRuleFile() {
     TEvents events;
-    auto event = std::make_unique<TKlimoZazaverEvent>();
+    auto event = std::make_unique<TEvent>();
     event->SetQuantity(mqTemperature);
     event->SetName(QStringLiteral("Warm"));
     event->SetThreshold(20);

@@ -6,7 +6,7 @@
 namespace {
 
 // A threshold read from a file may be infinite or NaN, which JSON has no text for: null.
-QByteArray EventJson(const TKlimoZazaverEvent &event) {
+QByteArray EventJson(const TEvent &event) {
   return TJsonObjectWriter()
       .Integer("quantity", event.Quantity())
       .String("name", event.Name())

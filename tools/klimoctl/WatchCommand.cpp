@@ -5,12 +5,12 @@
 #include "WatchMqtt.h"
 #include "acquisition/Acquisition.h"
 #include "acquisition/MeasurementExport.h"
-#include "app/LogFormat.h"
 #include "events/EventFile.h"
 #include "events/Events.h"
 #include "events/StartConfirmations.h"
 #include "mqtt/Mqtt.h"
 #include "support/Exceptions.h"
+#include "support/LogFormat.h"
 #include "support/QuitSignals.h"
 
 #include <QDateTime>

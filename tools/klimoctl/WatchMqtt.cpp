@@ -42,10 +42,9 @@ void TWatchMqtt::Attach(TAcquisition &acquisition) {
                    [this](const TPollState &state) { PollStored(state); });
   // A rule is reported right after its count went up, in the pass over the poll that PollStored
   // has just recorded.
-  QObject::connect(&acquisition, &TAcquisition::ruleFired, &acquisition,
-                   [this](const TKlimoZazaverEvent &rule) {
-                     FPublisher.PublishEvent(MqttEventFromRule(rule, FPoll));
-                   });
+  QObject::connect(
+      &acquisition, &TAcquisition::ruleFired, &acquisition,
+      [this](const TEvent &rule) { FPublisher.PublishEvent(MqttEventFromRule(rule, FPoll)); });
 }
 
 void TWatchMqtt::PollStored(const TPollState &state) {

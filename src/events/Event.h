@@ -76,11 +76,11 @@ bool IsStorableEventChar(QChar c);
 
 // One monitoring rule: its stored settings, the runtime state the evaluation needs to fire only
 // on crossings, and the texts the event list shows.
-class TKlimoZazaverEvent {
+class TEvent {
 public:
   // Every field zero or empty: temperature, no name, threshold 0, etAbove, no actions,
   // oaSwitchOn, no application, no parameters, never fired, no last value.
-  TKlimoZazaverEvent() = default;
+  TEvent() = default;
 
   TMeasuredQuantity Quantity() const { return FQuantity; }
   void SetQuantity(TMeasuredQuantity value) { FQuantity = value; }

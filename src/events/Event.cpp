@@ -1,4 +1,4 @@
-#include "events/KlimoZazaverEvent.h"
+#include "events/Event.h"
 
 #include "support/Format.h"
 #include "support/StringUtils.h"
@@ -17,9 +17,9 @@ bool IsStorableEventText(QStringView text) {
   return true;
 }
 
-QString TKlimoZazaverEvent::QuantityText() const { return QuantityName(FQuantity); }
+QString TEvent::QuantityText() const { return QuantityName(FQuantity); }
 
-QString TKlimoZazaverEvent::TriggerText(const QLocale &locale) const {
+QString TEvent::TriggerText(const QLocale &locale) const {
   if (FQuantity == mqSwitch)
     return FTrigger == etAbove ? QStringLiteral("Schließen des Schalters")
                                : QStringLiteral("Öffnen des Schalters");
@@ -29,9 +29,9 @@ QString TKlimoZazaverEvent::TriggerText(const QLocale &locale) const {
          QuantityUnit(FQuantity);
 }
 
-QString TKlimoZazaverEvent::FireCountText() const { return QString::number(FFireCount); }
+QString TEvent::FireCountText() const { return QString::number(FFireCount); }
 
-QString TKlimoZazaverEvent::ActionsText() const {
+QString TEvent::ActionsText() const {
   QStringList parts;
   if (FActions.Contains(eaMessage))
     parts << QStringLiteral("Meldung ausgeben");
@@ -86,7 +86,7 @@ QByteArray StoredString(const QString &text) {
 
 } // namespace
 
-void TKlimoZazaverEvent::ReadFromStream(QDataStream &stream) {
+void TEvent::ReadFromStream(QDataStream &stream) {
   const std::uint8_t quantity = ReadByte(stream);
   if (quantity >= MeasuredQuantityCount)
     RaiseReadError();
@@ -106,7 +106,7 @@ void TKlimoZazaverEvent::ReadFromStream(QDataStream &stream) {
   FParameters = ReadString(stream);
 }
 
-void TKlimoZazaverEvent::WriteToStream(QDataStream &stream) const {
+void TEvent::WriteToStream(QDataStream &stream) const {
   QByteArray record;
   record.append(static_cast<char>(FQuantity));
   record.append(StoredString(FName));

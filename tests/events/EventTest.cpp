@@ -1,4 +1,4 @@
-#include "events/KlimoZazaverEvent.h"
+#include "events/Event.h"
 
 #include "support/StringUtils.h"
 
@@ -12,7 +12,7 @@
 
 namespace {
 
-QByteArray Written(const TKlimoZazaverEvent &event) {
+QByteArray Written(const TEvent &event) {
   QByteArray bytes;
   QDataStream stream(&bytes, QIODevice::WriteOnly);
   event.WriteToStream(stream);
@@ -20,7 +20,7 @@ QByteArray Written(const TKlimoZazaverEvent &event) {
 }
 
 // Reads one record from the bytes into the event; returns the error message, or an empty text.
-QString ReadInto(TKlimoZazaverEvent &event, const QByteArray &bytes) {
+QString ReadInto(TEvent &event, const QByteArray &bytes) {
   QDataStream stream(bytes);
   try {
     event.ReadFromStream(stream);
@@ -35,8 +35,8 @@ const QString ReadMessage =
 const QString WriteMessage = QStringLiteral(
     "Bei dem Schreiben eines Ereignisses in einen Stream ist ein Fehler aufgetreten.");
 
-TEST(KlimoZazaverEvent, StartsWithEveryFieldZeroOrEmpty) {
-  const TKlimoZazaverEvent event;
+TEST(Event, StartsWithEveryFieldZeroOrEmpty) {
+  const TEvent event;
   EXPECT_EQ(event.Quantity(), mqTemperature);
   EXPECT_TRUE(event.Name().isEmpty());
   EXPECT_EQ(event.Threshold(), 0.0);
@@ -49,8 +49,8 @@ TEST(KlimoZazaverEvent, StartsWithEveryFieldZeroOrEmpty) {
   EXPECT_FALSE(event.HasLastValue());
 }
 
-TEST(KlimoZazaverEvent, RuntimeState) {
-  TKlimoZazaverEvent event;
+TEST(Event, RuntimeState) {
+  TEvent event;
   event.IncrementFireCount();
   event.IncrementFireCount();
   EXPECT_EQ(event.FireCountText(), QStringLiteral("2"));
@@ -61,16 +61,16 @@ TEST(KlimoZazaverEvent, RuntimeState) {
   EXPECT_EQ(event.LastValue(), -3.5);
 }
 
-TEST(KlimoZazaverEvent, QuantityText) {
+TEST(Event, QuantityText) {
   const char *names[] = {"Temperatur", "Licht", "Lärm", "Spannung", "Widerstand", "Schalter"};
   for (const TMeasuredQuantity quantity : AllMeasuredQuantities) {
-    TKlimoZazaverEvent event;
+    TEvent event;
     event.SetQuantity(quantity);
     EXPECT_EQ(event.QuantityText(), QString::fromUtf8(names[quantity]));
   }
 }
 
-TEST(KlimoZazaverEvent, TriggerText) {
+TEST(Event, TriggerText) {
   const struct {
     const char *Name;
     TMeasuredQuantity Quantity;
@@ -95,7 +95,7 @@ TEST(KlimoZazaverEvent, TriggerText) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.Name);
-    TKlimoZazaverEvent event;
+    TEvent event;
     event.SetQuantity(c.Quantity);
     event.SetTrigger(c.Trigger);
     event.SetThreshold(c.Threshold);
@@ -104,7 +104,7 @@ TEST(KlimoZazaverEvent, TriggerText) {
   }
 }
 
-TEST(KlimoZazaverEvent, ActionsText) {
+TEST(Event, ActionsText) {
   const struct {
     const char *Name;
     TEventActions Actions;
@@ -131,15 +131,15 @@ TEST(KlimoZazaverEvent, ActionsText) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.Name);
-    TKlimoZazaverEvent event;
+    TEvent event;
     event.SetActions(c.Actions);
     event.SetOutputAction(c.Output);
     EXPECT_EQ(event.ActionsText(), QString::fromUtf8(c.Text));
   }
 }
 
-TEST(KlimoZazaverEventRecord, EmptyEventIsFifteenBytes) {
-  TKlimoZazaverEvent event;
+TEST(EventRecord, EmptyEventIsFifteenBytes) {
+  TEvent event;
   event.SetQuantity(mqSwitch);
   event.SetThreshold(1.5);
   event.SetTrigger(etBelow);
@@ -152,8 +152,8 @@ TEST(KlimoZazaverEventRecord, EmptyEventIsFifteenBytes) {
   EXPECT_EQ(Written(event), expected);
 }
 
-TEST(KlimoZazaverEventRecord, StringsAreWindows1252WithTerminator) {
-  TKlimoZazaverEvent event;
+TEST(EventRecord, StringsAreWindows1252WithTerminator) {
+  TEvent event;
   event.SetName(QStringLiteral("Lärm €"));
   event.SetApplication(QStringLiteral("/usr/bin/x"));
   event.SetParameters(QStringLiteral("„a“"));
@@ -164,7 +164,7 @@ TEST(KlimoZazaverEventRecord, StringsAreWindows1252WithTerminator) {
                                       15));
 }
 
-TEST(KlimoZazaverEventRecord, RoundTripIsExactAndLeavesRuntimeStateAlone) {
+TEST(EventRecord, RoundTripIsExactAndLeavesRuntimeStateAlone) {
   // Every byte but the terminator, decoded: the whole code page.
   QByteArray allBytes;
   for (int b = 1; b < 256; ++b)
@@ -178,7 +178,7 @@ TEST(KlimoZazaverEventRecord, RoundTripIsExactAndLeavesRuntimeStateAlone) {
                                0.1};
   for (const double threshold : thresholds) {
     SCOPED_TRACE(threshold);
-    TKlimoZazaverEvent original;
+    TEvent original;
     original.SetQuantity(mqResistance);
     original.SetName(QStringLiteral("  Straße (2) "));
     original.SetThreshold(threshold);
@@ -188,7 +188,7 @@ TEST(KlimoZazaverEventRecord, RoundTripIsExactAndLeavesRuntimeStateAlone) {
     original.SetApplication(QStringLiteral("/opt/Mess Programme/auswerten"));
     original.SetParameters(FromWindows1252(allBytes));
 
-    TKlimoZazaverEvent copy;
+    TEvent copy;
     copy.IncrementFireCount();
     copy.SetLastValue(42.0);
     ASSERT_EQ(ReadInto(copy, Written(original)), QString());
@@ -217,15 +217,15 @@ QByteArray RecordWith(int offset, char byte) {
   return record;
 }
 
-TEST(KlimoZazaverEventRecord, ActionBitsAboveThreeAreIgnored) {
-  TKlimoZazaverEvent event;
+TEST(EventRecord, ActionBitsAboveThreeAreIgnored) {
+  TEvent event;
   ASSERT_EQ(ReadInto(event, RecordWith(11, '\xFF')), QString());
   EXPECT_EQ(event.Actions(),
             (TEventActions{eaMessage, eaBeep, eaSwitchOutput, eaStartApplication}));
   EXPECT_EQ(Written(event)[11], '\x0F');
 }
 
-TEST(KlimoZazaverEventRecord, BadBytesAndShortRecordsFailWithTheReadMessage) {
+TEST(EventRecord, BadBytesAndShortRecordsFailWithTheReadMessage) {
   const QByteArray valid = RecordWith(0, '\x05');
   const struct {
     const char *Name;
@@ -247,28 +247,28 @@ TEST(KlimoZazaverEventRecord, BadBytesAndShortRecordsFailWithTheReadMessage) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.Name);
-    TKlimoZazaverEvent event;
+    TEvent event;
     EXPECT_EQ(ReadInto(event, c.Bytes), ReadMessage);
   }
 }
 
-TEST(KlimoZazaverEventRecord, FieldsReadBeforeAFailureKeepTheirValues) {
+TEST(EventRecord, FieldsReadBeforeAFailureKeepTheirValues) {
   QByteArray bytes("\x03Volt\x00", 6);
   bytes += QByteArray(8, '\0') + QByteArray("\x07", 1);
-  TKlimoZazaverEvent event;
+  TEvent event;
   EXPECT_EQ(ReadInto(event, bytes), ReadMessage);
   EXPECT_EQ(event.Quantity(), mqVoltage);
   EXPECT_EQ(event.Name(), QStringLiteral("Volt"));
 }
 
-TEST(KlimoZazaverEventRecord, TextsOutsideTheCodePageAreNeverWritten) {
+TEST(EventRecord, TextsOutsideTheCodePageAreNeverWritten) {
   const QString bad[] = {QStringLiteral("Ω"), QStringLiteral("a\U0001F600"),
                          QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b")};
   for (const QString &text : bad) {
     SCOPED_TRACE(text.toStdString());
     EXPECT_FALSE(IsStorableEventText(text));
     for (int field = 0; field < 3; ++field) {
-      TKlimoZazaverEvent event;
+      TEvent event;
       if (field == 0)
         event.SetName(text);
       else if (field == 1)

@@ -1,4 +1,4 @@
-#include "app/LogFormat.h"
+#include "support/LogFormat.h"
 
 QString LogTimeStamp(const QDateTime &moment) {
   return QLatin1Char('[') + moment.toString(QStringLiteral("dd.MM.yyyy/HH:mm:ss")) +
