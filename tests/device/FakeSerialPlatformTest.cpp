@@ -27,6 +27,19 @@ protected:
     std::uint8_t reply = 0;
     return FPort.ReadByte(reply) ? TFakeReply(reply) : NoReply;
   }
+
+  // A read of the port on a thread of its own, held by the fake until the test lets it go; Error
+  // receives its result.
+  std::thread StartHeldRead(std::atomic<int> &error) {
+    FFake->HoldReads(true);
+    const TSerialPlatform::THandle handle = FPort.Handle();
+    std::thread reader([this, handle, &error] {
+      std::uint8_t byte = 0;
+      error = FFake->Read(handle, &byte, 1).Error;
+    });
+    EXPECT_TRUE(FFake->WaitForHeldRead());
+    return reader;
+  }
 };
 
 TEST_F(TFakeSerialPlatformTest, RepliesComeFromQueueThenDefaultThenResponder) {
@@ -89,14 +102,8 @@ TEST_F(TFakeSerialPlatformTest, HeldReadsWaitForTheRelease) {
 }
 
 TEST_F(TFakeSerialPlatformTest, ClosingReleasesAHeldRead) {
-  FFake->HoldReads(true);
-  const TSerialPlatform::THandle handle = FPort.Handle();
   std::atomic<int> error{-1};
-  std::thread reader([&] {
-    std::uint8_t byte = 0;
-    error = FFake->Read(handle, &byte, 1).Error;
-  });
-  ASSERT_TRUE(FFake->WaitForHeldRead());
+  std::thread reader = StartHeldRead(error);
   FPort.Close();
   reader.join();
   EXPECT_EQ(error, EBADF);
@@ -132,14 +139,8 @@ TEST(FakeKlimoboxTest, AnswersAFullPollLikeAHealthyBox) {
 // moment is let go, and the path is missing until it is plugged in again.
 TEST_F(TFakeSerialPlatformTest, AnUnpluggedDeviceFailsItsHandleAndComesBackWhenPlugged) {
   const std::string path = *FFake->PortDevicePath(FPort.Port());
-  FFake->HoldReads(true);
-  const TSerialPlatform::THandle handle = FPort.Handle();
   std::atomic<int> error{-1};
-  std::thread reader([&] {
-    std::uint8_t byte = 0;
-    error = FFake->Read(handle, &byte, 1).Error;
-  });
-  ASSERT_TRUE(FFake->WaitForHeldRead());
+  std::thread reader = StartHeldRead(error);
   FFake->Unplug(path);
   reader.join();
   EXPECT_EQ(error, EIO);
