@@ -6,9 +6,9 @@
 //   bench_chart --png FILE   writes the rendered chart with a cursor and exits
 
 #include "BenchMain.h"
-#include "chart/Chart.h"
-#include "chart/ChartPageBinding.h"
-#include "chart/PainterCanvas.h"
+#include "chart_page/ChartPageBinding.h"
+#include "chart_ui/Chart.h"
+#include "chart_ui/PainterCanvas.h"
 #include "support/DateTime.h"
 
 #include <QApplication>

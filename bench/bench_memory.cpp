@@ -5,10 +5,10 @@
 // Runs on the platform Qt picks (xcb under Xvfb or a desktop; offscreen when QT_QPA_PLATFORM
 // says so). The box is a fake serial platform, so no port of the machine is touched.
 
-#include "app/Application.h"
-#include "app/MainForm.h"
 #include "app/StartOptions.h"
-#include "device/FakeSerialPlatform.h"
+#include "app_ui/Application.h"
+#include "app_ui/MainForm.h"
+#include "device_testing/FakeSerialPlatform.h"
 #include "support/DateTime.h"
 
 #include <QFile>

@@ -1,11 +1,11 @@
-#include "app/AppIcons.h"
-#include "app/Application.h"
 #include "app/CommandLine.h"
 #include "app/HTMLHelp.h"
-#include "app/HelpViewer.h"
-#include "app/MainForm.h"
 #include "app/StartOptions.h"
-#include "support/QuitSignals.h"
+#include "app_ui/AppIcons.h"
+#include "app_ui/Application.h"
+#include "app_ui/HelpViewer.h"
+#include "app_ui/MainForm.h"
+#include "platform/QuitSignals.h"
 
 #include <QLibraryInfo>
 #include <QLocale>

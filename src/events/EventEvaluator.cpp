@@ -1,7 +1,7 @@
 #include "events/EventEvaluator.h"
 
 #include "events/ProgramStart.h"
-#include "support/ExecApp.h"
+#include "platform/ExecApp.h"
 #include "support/Path.h"
 #include "support/StringUtils.h"
 

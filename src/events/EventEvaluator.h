@@ -9,8 +9,8 @@
 #include <functional>
 
 // What the evaluation needs from its owner: the message log, the box and the job runner. The
-// acquisition's event monitor implements it, for the window and klimoctl alike. Errors of the box (not connected, no reply) are raised
-// as exceptions and end the pass.
+// acquisition's event monitor implements it, for the window and klimoctl alike. Errors of the box
+// (not connected, no reply) are raised as exceptions and end the pass.
 class TEventEvaluatorHost {
 public:
   virtual ~TEventEvaluatorHost() = default;

@@ -1,6 +1,6 @@
 #include "events/ProgramStart.h"
 
-#include "support/ExecApp.h"
+#include "platform/ExecApp.h"
 #include "support/StringUtils.h"
 
 #include <QStringList>

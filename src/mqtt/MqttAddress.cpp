@@ -1,6 +1,6 @@
 #include "mqtt/MqttAddress.h"
 
-#include "support/ExecApp.h"
+#include "platform/ExecApp.h"
 
 #include <QUrl>
 

@@ -2,11 +2,11 @@
 
 #include "acquisition/Job.h"
 #include "common/TestEventLoop.h"
-#include "device/FakeKlimobox.h"
-#include "device/FakeSerialPlatform.h"
 #include "device/Klimo.h"
-#include "device/SealedSerialPlatform.h"
 #include "device/Serial.h"
+#include "device_testing/FakeKlimobox.h"
+#include "device_testing/FakeSerialPlatform.h"
+#include "device_testing/SealedSerialPlatform.h"
 #include "klimobox-sim/KlimoboxSimulator.h"
 
 #include <QLocale>

@@ -3,8 +3,8 @@
 #include "acquisition/Acquisition.h"
 #include "acquisition/Job.h"
 #include "common/TestEventLoop.h"
-#include "device/FakeKlimobox.h"
-#include "device/FakeSerialPlatform.h"
+#include "device_testing/FakeKlimobox.h"
+#include "device_testing/FakeSerialPlatform.h"
 #include "support/LogFormat.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "acquisition/PollEngine.h"
 
-#include "device/FakeKlimoClock.h"
-#include "device/FakeSerialPlatform.h"
 #include "device/Klimo.h"
+#include "device_testing/FakeKlimoClock.h"
+#include "device_testing/FakeSerialPlatform.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "app/AboutForm.h"
+#include "app_ui/AboutForm.h"
 
-#include "app/MessageDialog.h"
+#include "app_base_ui/MessageDialog.h"
 #include "common/FakeDesktop.h"
 #include "support/HelpRequest.h"
 

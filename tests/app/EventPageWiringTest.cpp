@@ -1,10 +1,10 @@
 #include "app/CommandLine.h"
-#include "app/DevicePage.h"
-#include "app/MainForm.h"
 #include "app/StartOptions.h"
+#include "app_ui/DevicePage.h"
+#include "app_ui/MainForm.h"
 #include "common/EventTestData.h"
 #include "common/TestEventLoop.h"
-#include "device/SealedSerialPlatform.h"
+#include "device_testing/SealedSerialPlatform.h"
 #include "klimobox-sim/KlimoboxSimulator.h"
 
 #include <QComboBox>

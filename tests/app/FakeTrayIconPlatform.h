@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/TrayIcon.h"
+#include "app_ui/TrayIcon.h"
 
 #include <QStringList>
 

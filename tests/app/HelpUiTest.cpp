@@ -1,6 +1,6 @@
-#include "app/HelpCommands.h"
-#include "app/HelpViewer.h"
-#include "app/MessageDialog.h"
+#include "app_base_ui/MessageDialog.h"
+#include "app_ui/HelpCommands.h"
+#include "app_ui/HelpViewer.h"
 #include "support/HelpRequest.h"
 
 #include <QDialog>

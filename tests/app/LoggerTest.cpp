@@ -1,4 +1,4 @@
-#include "app/Logger.h"
+#include "app_ui/Logger.h"
 
 #include <QTextBlock>
 #include <QTextCursor>

@@ -1,4 +1,4 @@
-#include "app/TrayIcon.h"
+#include "app_ui/TrayIcon.h"
 
 #include "FakeTrayIconPlatform.h"
 

@@ -1,4 +1,4 @@
-#include "chart/Chart.h"
+#include "chart_ui/Chart.h"
 #include "common/TestEventLoop.h"
 
 #include <QLineEdit>

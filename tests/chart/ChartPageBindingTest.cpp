@@ -1,4 +1,4 @@
-#include "chart/ChartPageBinding.h"
+#include "chart_page/ChartPageBinding.h"
 
 #include "chart/AxisScale.h"
 #include "chart/DrawChart.h"

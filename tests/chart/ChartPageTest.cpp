@@ -1,6 +1,6 @@
-#include "chart/ChartPage.h"
+#include "chart_page_ui/ChartPage.h"
 
-#include "chart/Chart.h"
+#include "chart_ui/Chart.h"
 #include "common/TestEventLoop.h"
 
 #include <QComboBox>

@@ -51,7 +51,7 @@ public:
     return FPixels[Index(x, y)];
   }
   void DrawText(int x, int y, const QString &text, const TChartFont &font,
-               std::optional<TColor>) override {
+                std::optional<TColor>) override {
     const TChartSize size = TFixedMeasurer().TextExtent(text, font.Name, font.Size);
     FillRect({x, y, x + size.Width, y + size.Height}, font.Color);
     Texts.push_back(text);

@@ -1,4 +1,4 @@
-#include "chart/PainterCanvas.h"
+#include "chart_ui/PainterCanvas.h"
 
 #include "chart/ChartPrimitives.h"
 

@@ -1,9 +1,9 @@
-#include "device/FakeSerialPlatform.h"
+#include "device_testing/FakeSerialPlatform.h"
 
-#include "device/FakeKlimoClock.h"
-#include "device/FakeKlimobox.h"
 #include "device/Klimo.h"
 #include "device/Serial.h"
+#include "device_testing/FakeKlimoClock.h"
+#include "device_testing/FakeKlimobox.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "PtyPorts.h"
 #include "common/TestEventLoop.h"
 #include "common/ThrownMessage.h"
-#include "device/FakeSerialPlatform.h"
-#include "device/SealedSerialPlatform.h"
 #include "device/Serial.h"
+#include "device_testing/FakeSerialPlatform.h"
+#include "device_testing/SealedSerialPlatform.h"
 
 #include <QCoreApplication>
 

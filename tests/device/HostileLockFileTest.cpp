@@ -1,9 +1,9 @@
 #include "BoundedChild.h"
 #include "PtyPorts.h"
 #include "device/PosixSerialPlatform.h"
-#include "device/SealedSerialPlatform.h"
 #include "device/Serial.h"
 #include "device/SerialDeviceProbe.h"
+#include "device_testing/SealedSerialPlatform.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
 #include "BoundedChild.h"
 #include "PtyPorts.h"
 #include "device/PosixSerialPlatform.h"
-#include "device/SealedSerialPlatform.h"
 #include "device/Serial.h"
+#include "device_testing/SealedSerialPlatform.h"
 
 #include <QTemporaryDir>
 

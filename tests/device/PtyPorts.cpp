@@ -1,8 +1,8 @@
 #include "PtyPorts.h"
 
-#include "device/SealedSerialPlatform.h"
 #include "device/Serial.h"
-#include "support/PseudoTerminal.h"
+#include "device_testing/SealedSerialPlatform.h"
+#include "platform/PseudoTerminal.h"
 
 #include <fcntl.h>
 #include <stdexcept>

@@ -2,8 +2,8 @@
 
 #include "PtyPorts.h"
 #include "device/PosixSerialPlatform.h"
-#include "device/SealedSerialPlatform.h"
 #include "device/Serial.h"
+#include "device_testing/SealedSerialPlatform.h"
 
 #include <QDir>
 #include <QFile>

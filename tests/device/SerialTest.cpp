@@ -1,8 +1,8 @@
 #include "device/Serial.h"
 
 #include "PtyPorts.h"
-#include "device/FakeSerialPlatform.h"
-#include "device/SealedSerialPlatform.h"
+#include "device_testing/FakeSerialPlatform.h"
+#include "device_testing/SealedSerialPlatform.h"
 
 #include <gtest/gtest.h>
 

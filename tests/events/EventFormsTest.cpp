@@ -1,7 +1,7 @@
 #include "EventUiTestSupport.h"
-#include "events/ApplicationFileDialog.h"
-#include "events/EventPropertiesForm.h"
-#include "events/NewEventForm.h"
+#include "events_ui/ApplicationFileDialog.h"
+#include "events_ui/EventPropertiesForm.h"
+#include "events_ui/NewEventForm.h"
 #include "support/HelpRequest.h"
 
 #include <QCheckBox>

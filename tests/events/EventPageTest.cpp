@@ -1,9 +1,9 @@
-#include "events/EventPage.h"
+#include "events_ui/EventPage.h"
 
 #include "EventUiTestSupport.h"
 #include "common/EventTestData.h"
-#include "events/EventPropertiesForm.h"
-#include "events/NewEventForm.h"
+#include "events_ui/EventPropertiesForm.h"
+#include "events_ui/NewEventForm.h"
 
 #include <QAction>
 #include <QCheckBox>

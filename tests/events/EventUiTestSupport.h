@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/MessageDialog.h"
+#include "app_base_ui/MessageDialog.h"
 #include "common/TestEventLoop.h"
 #include "events/EventDocument.h"
-#include "events/EventPage.h"
+#include "events_ui/EventPage.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Fails when a source file of a library includes a header it has no right to see.
 
-Every library under src/ has a fixed place in the layering below: the libraries it may build on
-and the Qt modules it may use. A header of any other library, or of Qt Gui or Qt Widgets in a
-library without a window, is an error, as is a link in the build that the layering does not
+Every library under src/ has a folder of its own, named after it (kz_events in src/events/), and
+a fixed place in the layering below: the libraries it may build on and the Qt modules it may use.
+A header of any other library, or of Qt Gui or Qt Widgets in a library without a window, is an
+error, as is a link in the build that the layering does not
 allow (a link would make the include compile, so both are checked). The build writes which
 files and links each library has into the manifest; the program, klimoctl, the simulator, the
 tests and the benchmarks may include anything and are not checked.
@@ -19,12 +20,13 @@ from pathlib import Path
 CORE, GUI, WIDGETS = "Core", "Gui", "Widgets"
 LAYERS = {
     "kz_support": ([], CORE),
+    "kz_platform": (["kz_support"], CORE),
     "kz_support_ui": (["kz_support"], GUI),
     "kz_device": (["kz_support"], CORE),
-    "kz_device_testing": (["kz_device"], CORE),
-    "kz_events": (["kz_support"], CORE),
+    "kz_device_testing": (["kz_device", "kz_platform"], CORE),
+    "kz_events": (["kz_platform", "kz_support"], CORE),
     "kz_acquisition": (["kz_device", "kz_events", "kz_support"], CORE),
-    "kz_mqtt": (["kz_events", "kz_support"], CORE),
+    "kz_mqtt": (["kz_events", "kz_platform", "kz_support"], CORE),
     "kz_chart": (["kz_support"], CORE),
     "kz_chart_page": (["kz_chart", "kz_acquisition", "kz_support"], CORE),
     "kz_app": (["kz_support"], CORE),
@@ -34,10 +36,11 @@ LAYERS = {
     "kz_chart_page_ui": (["kz_chart_page", "kz_chart_ui"], WIDGETS),
     "kz_app_ui": (
         ["kz_app", "kz_app_base_ui", "kz_acquisition", "kz_chart_page_ui", "kz_device",
-         "kz_events_ui", "kz_support", "kz_support_ui"],
+         "kz_events_ui", "kz_platform", "kz_support", "kz_support_ui"],
         WIDGETS,
     ),
 }
+
 QT_MODULES = [CORE, GUI, WIDGETS]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
@@ -108,6 +111,11 @@ def main():
             errors.append(f"{name}: a library without a place in the layering")
             continue
         below, top_module = LAYERS[name]
+        # One folder per library, named after it, so the tree shows the layers.
+        for file in files:
+            if file.parent != src / name.removeprefix("kz_"):
+                errors.append(f"{name}: src/{file.relative_to(src)} is not in its folder "
+                              f"src/{name.removeprefix('kz_')}/")
         for link in links:
             if link.startswith("kz_") and link not in below:
                 errors.append(f"{name}: links {link}, which is not below it")

@@ -1,4 +1,4 @@
-#include "support/ExecApp.h"
+#include "platform/ExecApp.h"
 
 #include "common/TestEventLoop.h"
 

@@ -1,4 +1,4 @@
-#include "support/QtColor.h"
+#include "support_ui/QtColor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "support/QuitSignals.h"
+#include "platform/QuitSignals.h"
 
 #include "common/TestEventLoop.h"
 

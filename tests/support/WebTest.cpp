@@ -1,7 +1,7 @@
-#include "support/Web.h"
+#include "platform/Web.h"
 
 #include "common/FakeDesktop.h"
-#include "support/ExecApp.h"
+#include "platform/ExecApp.h"
 
 #include <gtest/gtest.h>
 

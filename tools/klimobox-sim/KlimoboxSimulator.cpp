@@ -1,6 +1,6 @@
 #include "klimobox-sim/KlimoboxSimulator.h"
 
-#include "support/PseudoTerminal.h"
+#include "platform/PseudoTerminal.h"
 
 #include <QString>
 

@@ -9,9 +9,9 @@
 #include "events/Events.h"
 #include "events/StartConfirmations.h"
 #include "mqtt/Mqtt.h"
+#include "platform/QuitSignals.h"
 #include "support/Exceptions.h"
 #include "support/LogFormat.h"
-#include "support/QuitSignals.h"
 
 #include <QDateTime>
 #include <QEventLoop>

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "chart/ChartCanvas.h"
+#include "support_ui/QtColor.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QHash>
+#include <QImage>
+#include <QPainter>
+
+#include <memory>
+#include <vector>
+
+// Fonts by name and point size, with their metrics on one paint device.
+class TChartFontCache {
+public:
+  explicit TChartFontCache(QPaintDevice *device) : FDevice(device) {}
+
+  struct TEntry {
+    QFont Font;
+    QFontMetrics Metrics;
+  };
+  const TEntry &Get(const QString &name, int size);
+
+private:
+  QPaintDevice *FDevice;
+  QHash<QString, std::shared_ptr<TEntry>> FEntries;
+};
+
+// The chart canvas on a QImage, drawn with a QPainter without antialiasing (text excepted), so
+// that every rectangle, line and dash lands on exactly the pixels the layout gives it.
+class TPainterCanvas final : public TChartCanvas {
+public:
+  // The image must outlive the canvas and must not be resized while it lives.
+  explicit TPainterCanvas(QImage &image);
+  ~TPainterCanvas() override;
+
+  void FillRect(const TChartRect &rect, TColor color) override;
+  void Line(TChartPoint from, TChartPoint to, TColor color) override;
+  void Polyline(std::span<const TChartPoint> points, TColor color, int width) override;
+  void SetPixel(int x, int y, TColor color) override;
+  TColor GetPixel(int x, int y) const override;
+  void DrawText(int x, int y, const QString &text, const TChartFont &font,
+                std::optional<TColor> background) override;
+  TChartSize TextExtent(const QString &text, const QString &fontName, int fontSize) override;
+  std::unique_ptr<TChartBitmap> CreateBitmap(int width, int height) override;
+  void DrawBitmap(TChartPoint to, const TChartBitmap &bitmap,
+                  std::optional<TChartRect> source) override;
+  bool TransformBitmap(const TChartPoint (&corners)[3], const TChartBitmap &bitmap) override;
+  void SetClip(const TChartRect &rect) override;
+  void RemoveClip() override;
+  void Save() override;
+  void Restore() override;
+
+  // Ends painting so that the image can be used elsewhere; the next operation starts again.
+  void Finish();
+
+private:
+  QPainter &Painter();
+  void FillSpan(int x0, int y0, int x1, int y1, TColor color);
+  void StrokeWide(TColor color, int width);
+
+  QImage &FImage;
+  QPainter FPainter;
+  TChartFontCache FFonts;
+  std::vector<QPoint> FPoints; // reused for polylines
+  // The clip is the only state the canvas keeps (pens, brushes and fonts come with each call);
+  // it is kept here so that it outlives the painter between Finish and the next operation.
+  std::optional<QRect> FClip;
+  std::vector<std::optional<QRect>> FSavedClips;
+};
+
+// An off-screen chart bitmap: a QImage with its own canvas.
+class TImageBitmap final : public TChartBitmap {
+public:
+  TImageBitmap(int width, int height);
+  int Width() const override { return FImage.width(); }
+  int Height() const override { return FImage.height(); }
+  TChartCanvas &Canvas() override;
+  const QImage &Image() const { return FImage; }
+  // Ends painting: a copy of the image taken now keeps its pixels.
+  void Finish();
+
+private:
+  QImage FImage;
+  std::unique_ptr<TPainterCanvas> FCanvas;
+};
+
+// Measures text as TPainterCanvas draws it on an image made now.
+class TPainterTextMeasurer final : public TChartTextMeasurer {
+public:
+  TPainterTextMeasurer();
+  TChartSize TextExtent(const QString &text, const QString &fontName, int fontSize) override;
+
+private:
+  QImage FDevice;
+  TChartFontCache FFonts;
+};
+
+// The image format the chart draws into.
+inline constexpr QImage::Format ChartImageFormat = QImage::Format_RGB32;
