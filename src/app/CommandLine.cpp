@@ -2,8 +2,6 @@
 
 #include <QCoreApplication>
 
-using namespace CommandLineErrors;
-
 bool TCommandLineParameter::IsSwitch() const {
   if (FText.isEmpty() || FText.front() != FSwitchChar)
     return false;

@@ -9,11 +9,8 @@
 #include <utility>
 
 KZ_BASE_EXCEPTION(ECommandLine, EKlimoZazaver)
-namespace CommandLineErrors {
-KZ_EXCEPTION(EInvalidIndex, ECommandLine, "Es wurde ein ungültiger Index angegeben.")
 KZ_EXCEPTION(EIsNoSwitch, ECommandLine, "Der Parameter ist kein Schalter.")
 KZ_EXCEPTION(EHasNoValue, ECommandLine, "Der Parameter enthält keinen Wert.")
-} // namespace CommandLineErrors
 
 // One argument as the platform delivered it. A switch starts with the switch character and may
 // carry a value after the first value separator ("/com:3", "/x:C:\daten" has the value "C:\daten").

@@ -15,7 +15,7 @@ void TNotifyingCollectionItem::SetIndex(int index) {
   if (!FCollection)
     return;
   if (index < 0 || index >= FCollection->Count())
-    throw NotifyingCollectionErrors::EInvalidIndex();
+    throw EInvalidIndex();
   const int current = Index();
   if (index == current)
     return;
@@ -50,13 +50,13 @@ TNotifyingCollection::Adopt(std::unique_ptr<TNotifyingCollectionItem> item) {
 
 TNotifyingCollectionItem *TNotifyingCollection::Item(int index) const {
   if (index < 0 || index >= Count())
-    throw NotifyingCollectionErrors::EInvalidIndex();
+    throw EInvalidIndex();
   return FItems[static_cast<std::size_t>(index)].get();
 }
 
 void TNotifyingCollection::Delete(int index) {
   if (index < 0 || index >= Count())
-    throw NotifyingCollectionErrors::EInvalidIndex();
+    throw EInvalidIndex();
   // Whoever is told of the removal finds the whole item still in the collection, and the item
   // is freed only after the announcement of its removal.
   Changing();

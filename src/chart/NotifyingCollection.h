@@ -7,11 +7,6 @@
 #include <utility>
 #include <vector>
 
-KZ_BASE_EXCEPTION(ENotifyingCollection, EKlimoZazaver)
-namespace NotifyingCollectionErrors {
-KZ_EXCEPTION(EInvalidIndex, ENotifyingCollection, "Es wurde ein ungültiger Index angegeben.")
-} // namespace NotifyingCollectionErrors
-
 class TNotifyingCollection;
 
 // The change pattern of every property setter in the chart model: an equal value announces

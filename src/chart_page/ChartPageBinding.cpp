@@ -92,13 +92,13 @@ TChartPageBinding::TChartPageBinding(TChartData &data, const TMeasurements &meas
 
 void TChartPageBinding::SetChartQuantity(int index) {
   if (index < 0 || index >= MeasuredQuantityCount)
-    throw ChartPageErrors::EInvalidIndex();
+    throw EInvalidIndex();
   FChartQuantity = static_cast<TMeasuredQuantity>(index);
 }
 
 void TChartPageBinding::SetChartTimeSpan(int index) {
   if (index < 0 || index >= ChartTimeSpanCount)
-    throw ChartPageErrors::EInvalidIndex();
+    throw EInvalidIndex();
   FChartTimeSpan = index;
 }
 

@@ -12,11 +12,6 @@
 #include <functional>
 #include <vector>
 
-KZ_BASE_EXCEPTION(EChartPage, EKlimoZazaver)
-namespace ChartPageErrors {
-KZ_EXCEPTION(EInvalidIndex, EChartPage, "Es wurde ein ungültiger Index angegeben.")
-} // namespace ChartPageErrors
-
 // How the chart shows one quantity: the value axis, its grid and the curve's colour.
 struct TChartQuantityRow {
   QString ListItem;

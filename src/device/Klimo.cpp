@@ -48,10 +48,6 @@ void Delay(const TKlimoClock &clock, unsigned ms) {
 
 void Delay(unsigned ms) { Delay(TKlimoClock::System(), ms); }
 
-ECouldNotOpenPort::ECouldNotOpenPort(int systemError)
-    : EKlimo(QString::fromUtf8("Die Schnittstelle konnte nicht geöffnet werden.")),
-      FSystemError(systemError) {}
-
 TKlimo::TKlimo() : FPort(std::make_unique<TComPort>()) {}
 
 TKlimo::TKlimo(std::shared_ptr<TSerialPlatform> platform, TKlimoClock clock)
@@ -92,8 +88,8 @@ void TKlimo::Connect() {
     FPort->SetByteSize(8);
     FPort->SetStopBits(sbOne);
     FPort->SetTimeout(ReplyTimeoutMs);
-  } catch (const ECouldNotOpenComPort &error) {
-    throw ECouldNotOpenPort(error.SystemError());
+  } catch (const ECouldNotOpenPort &) {
+    throw; // nothing is open
   } catch (const EOSError &error) {
     CloseAfterFailure();
     throw ECouldNotOpenPort(error.ErrorCode());

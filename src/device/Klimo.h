@@ -56,16 +56,6 @@ struct TKlimoClock {
 enum TKlimoPhase : std::uint8_t { kpStart = 0, kpDone = 1, kpIdle = 2 };
 
 KZ_BASE_EXCEPTION(EKlimo, EKlimoZazaver)
-// Keeps the system's reason of a refused open (an errno value, 0 when there is none) beside the
-// fixed message, for the log.
-class ECouldNotOpenPort : public EKlimo {
-public:
-  explicit ECouldNotOpenPort(int systemError = 0);
-  int SystemError() const noexcept { return FSystemError; }
-
-private:
-  int FSystemError;
-};
 KZ_EXCEPTION(ECouldNotClosePort, EKlimo, "Die Schnittstelle konnte nicht geschlossen werden.")
 KZ_EXCEPTION(EAlreadyConnected, EKlimo, "Es besteht bereits eine Verbindung zum Klimobox.")
 KZ_EXCEPTION(ENotConnected, EKlimo, "Es besteht keine Verbindung zum Klimobox.")

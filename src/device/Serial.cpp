@@ -86,8 +86,8 @@ TSerialOpenResult OpenComPort(TSerialPlatform &platform, const QString &name) {
   return platform.Open(*path);
 }
 
-ECouldNotOpenComPort::ECouldNotOpenComPort(int systemError)
-    : ESerial(QString::fromUtf8("Schnittstelle konnte nicht geöffnet werden.")),
+ECouldNotOpenPort::ECouldNotOpenPort(int systemError)
+    : ESerial(QString::fromUtf8("Die Schnittstelle konnte nicht geöffnet werden.")),
       FSystemError(systemError) {}
 
 // --- TComPort ------------------------------------------------------------------------------
@@ -122,7 +122,7 @@ void TComPort::Open() {
     throw EComPortOpen();
   const TSerialOpenResult opened = OpenComPort(*FPlatform, ComPortName(FPort));
   if (opened.Handle == TSerialPlatform::InvalidHandle)
-    throw ECouldNotOpenComPort(opened.Error);
+    throw ECouldNotOpenPort(opened.Error);
   FHandle = opened.Handle;
   FDeviceLost = false;
   FLastError = 0;
@@ -134,7 +134,7 @@ void TComPort::Open() {
   // driven only by SetDTR and SetRTS. Speed and framing stay as they were; the caller sets them.
   settings.Flags = SerialFlags::Binary | SerialFlags::ParityCheck;
   if (Checked(FPlatform->SetLineSettings(FHandle, settings)) != 0)
-    throw EInvalidParameter();
+    throw ELineSettingRejected();
   SetTimeout(500);
   FRTS = false;
   FDTR = false;
@@ -164,7 +164,7 @@ template <typename TChange> void TComPort::ChangeLineSettings(TChange change) {
     throw EOSError(error);
   change(settings);
   if (Checked(FPlatform->SetLineSettings(FHandle, settings)) != 0)
-    throw EInvalidParameter();
+    throw ELineSettingRejected();
 }
 
 void TComPort::SetBaudRate(std::uint32_t value) {
@@ -186,7 +186,7 @@ void TComPort::SetStopBits(TStopBits value) {
 void TComPort::SetTimeout(int ms) {
   CheckOpen();
   if (Checked(FPlatform->SetReadTimeout(FHandle, ms)) != 0)
-    throw EInvalidParameter();
+    throw ELineSettingRejected();
   FTimeout = ms;
 }
 
@@ -269,7 +269,7 @@ TFreeComPorts::~TFreeComPorts() { SetActive(false); }
 
 const TFreeComPort &TFreeComPorts::Items(int index) const {
   if (index < 0 || index >= Count())
-    throw SerialErrors::EInvalidIndex();
+    throw EInvalidIndex();
   return FEntries[static_cast<std::size_t>(index)];
 }
 

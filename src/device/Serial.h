@@ -23,22 +23,21 @@ enum TStopBits : std::uint8_t { sbOne = 0, sbOnePointFive = 1, sbTwo = 2 };
 KZ_BASE_EXCEPTION(ESerial, EKlimoZazaver)
 KZ_EXCEPTION(EComPortOpen, ESerial, "Schnittstelle ist offen.")
 KZ_EXCEPTION(EComPortNotOpen, ESerial, "Schnittstelle ist nicht offen.")
-// Keeps the system's reason (an errno value, 0 when there is none) beside the fixed message.
-class ECouldNotOpenComPort : public ESerial {
+// The port could not be opened or set up, whether the port itself refused or the driver's set-up
+// on it failed: the one failure every caller reports the same way. Keeps the system's reason
+// (an errno value, 0 when there is none) beside the fixed message, for the log.
+class ECouldNotOpenPort : public ESerial {
 public:
-  explicit ECouldNotOpenComPort(int systemError = 0);
+  explicit ECouldNotOpenPort(int systemError = 0);
   int SystemError() const noexcept { return FSystemError; }
 
 private:
   int FSystemError;
 };
-KZ_EXCEPTION(EInvalidParameter, ESerial, "Parameter ist ungültig.")
+// The system refused a line setting or the time-outs of an open port.
+KZ_EXCEPTION(ELineSettingRejected, ESerial, "Parameter ist ungültig.")
 KZ_EXCEPTION(EReadError, ESerial, "Ein Lesezugriff auf die Schnittstelle ist fehlgeschlagen.")
 KZ_EXCEPTION(EWriteError, ESerial, "Ein Schreibzugriff auf die Schnittstelle ist fehlgeschlagen.")
-// Other units have an index error of the same name; this one belongs to the free-port list.
-namespace SerialErrors {
-KZ_EXCEPTION(EInvalidIndex, ESerial, "Es wurde ein ungültiger Index angegeben.")
-} // namespace SerialErrors
 
 // The environment variable naming a directory of COMn entries (symlinks to ttys) that take the
 // place of the fixed device table; the simulator and the tests attach this way.

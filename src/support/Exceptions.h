@@ -7,8 +7,8 @@
 
 // Root of every exception the program raises itself. Each unit derives one base class
 // from it and one subclass per failure; the subclass carries a fixed German message. A failure
-// whose name another unit uses as well (EInvalidIndex) lives in the namespace <Unit>Errors of
-// its unit (PathErrors::EInvalidIndex, SerialErrors::EInvalidIndex).
+// whose name another unit uses as well for a different message lives in the namespace
+// <Unit>Errors of its unit (StringUtilsErrors::EInvalidParameters beside the driver's).
 class EKlimoZazaver : public std::exception {
 public:
   explicit EKlimoZazaver(QString message);
@@ -50,3 +50,6 @@ private:
     Name() : Parent(QString::fromUtf8(Text)) {}                                                    \
   };
 // NOLINTEND(bugprone-macro-parentheses)
+
+// An index outside a list's range, whichever list: a caller's fault, the same for every list.
+KZ_EXCEPTION(EInvalidIndex, EKlimoZazaver, "Es wurde ein ungültiger Index angegeben.")

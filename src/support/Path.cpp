@@ -11,7 +11,7 @@ void TPaths::Refresh() { FItems = SplitPathList(QFile::decodeName(qgetenv("PATH"
 
 const QString &TPaths::Items(int index) const {
   if (index < 0 || index >= Count())
-    throw PathErrors::EInvalidIndex();
+    throw EInvalidIndex();
   return FItems[index];
 }
 

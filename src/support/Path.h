@@ -5,12 +5,6 @@
 #include <QString>
 #include <QStringList>
 
-KZ_BASE_EXCEPTION(EPath, EKlimoZazaver)
-// Kept in a namespace of their own: other units have failures of the same name.
-namespace PathErrors {
-KZ_EXCEPTION(EInvalidIndex, EPath, "Es wurde ein ungültiger Index angegeben.")
-} // namespace PathErrors
-
 // Separator of the directories in PATH.
 inline constexpr QChar PathListSeparator = QLatin1Char(':');
 // Separator of the parts of one path.

@@ -7,8 +7,6 @@
 
 #include <optional>
 
-using namespace CommandLineErrors;
-
 namespace {
 
 QStringList Args(std::initializer_list<const char *> args) {

@@ -210,9 +210,9 @@ TEST(NotifyingCollection, MovingAnItemWithinItsCollection) {
   EXPECT_EQ(points[2], b);
   c->SetIndex(0);
   EXPECT_EQ(changed, 1);
-  EXPECT_THROW(c->SetIndex(3), NotifyingCollectionErrors::EInvalidIndex);
-  EXPECT_THROW(points.Items(-1), NotifyingCollectionErrors::EInvalidIndex);
-  EXPECT_THROW(points.Items(3), NotifyingCollectionErrors::EInvalidIndex);
+  EXPECT_THROW(c->SetIndex(3), EInvalidIndex);
+  EXPECT_THROW(points.Items(-1), EInvalidIndex);
+  EXPECT_THROW(points.Items(3), EInvalidIndex);
 }
 
 TEST(NotifyingCollection, UpdateRulesOfTheCollectionItself) {
@@ -297,7 +297,7 @@ TEST(NotifyingCollection, DeletingOutsideTheItemsRaisesAndChangesNothing) {
   log.clear();
   for (const int index : {-1, 1}) {
     SCOPED_TRACE(index);
-    EXPECT_THROW(items.Delete(index), NotifyingCollectionErrors::EInvalidIndex);
+    EXPECT_THROW(items.Delete(index), EInvalidIndex);
     EXPECT_EQ(items.Count(), 1);
     EXPECT_TRUE(log.empty());
   }

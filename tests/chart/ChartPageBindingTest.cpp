@@ -109,10 +109,10 @@ TEST_F(ChartPageBindingTest, TheListsHoldTheTablesInOrder) {
 }
 
 TEST_F(ChartPageBindingTest, ASelectionOutsideTheTablesIsRefused) {
-  EXPECT_THROW(Binding.SetChartQuantity(-1), ChartPageErrors::EInvalidIndex);
-  EXPECT_THROW(Binding.SetChartQuantity(6), ChartPageErrors::EInvalidIndex);
-  EXPECT_THROW(Binding.SetChartTimeSpan(-1), ChartPageErrors::EInvalidIndex);
-  EXPECT_THROW(Binding.SetChartTimeSpan(11), ChartPageErrors::EInvalidIndex);
+  EXPECT_THROW(Binding.SetChartQuantity(-1), EInvalidIndex);
+  EXPECT_THROW(Binding.SetChartQuantity(6), EInvalidIndex);
+  EXPECT_THROW(Binding.SetChartTimeSpan(-1), EInvalidIndex);
+  EXPECT_THROW(Binding.SetChartTimeSpan(11), EInvalidIndex);
   EXPECT_EQ(Binding.ChartQuantity(), mqTemperature);
   EXPECT_EQ(Binding.ChartTimeSpan(), 0);
 }

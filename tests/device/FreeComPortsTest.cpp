@@ -123,9 +123,9 @@ TEST_F(TFreeComPortsTest, ItemsAndIndexOf) {
   EXPECT_EQ(FList.Items(0).Name(), "COM2");
   EXPECT_EQ(FList.IndexOf(4), 1);
   EXPECT_EQ(FList.IndexOf(3), -1);
-  EXPECT_THROW(FList.Items(-1), SerialErrors::EInvalidIndex);
-  EXPECT_THROW(FList.Items(FList.Count()), SerialErrors::EInvalidIndex);
-  EXPECT_EQ(ThrownMessage<ESerial>([&] { FList.Items(2); }),
+  EXPECT_THROW(FList.Items(-1), EInvalidIndex);
+  EXPECT_THROW(FList.Items(FList.Count()), EInvalidIndex);
+  EXPECT_EQ(ThrownMessage<EInvalidIndex>([&] { FList.Items(2); }),
             QString::fromUtf8("Es wurde ein ungültiger Index angegeben."));
 }
 

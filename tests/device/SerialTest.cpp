@@ -170,7 +170,7 @@ TEST_F(TComPortTest, RefusedOrUnnamedPortStaysClosed) {
   const auto systemError = [&] {
     try {
       FPort.Open();
-    } catch (const ECouldNotOpenComPort &error) {
+    } catch (const ECouldNotOpenPort &error) {
       return error.SystemError();
     }
     return 0;
@@ -203,8 +203,8 @@ TEST_F(TComPortTest, SetupFailureAfterOpeningLeavesThePortOpen) {
          }
        }},
       {"writing the settings", fcSetLineSettings,
-       [&] { EXPECT_THROW(FPort.Open(), EInvalidParameter); }},
-      {"the time-out", fcSetReadTimeout, [&] { EXPECT_THROW(FPort.Open(), EInvalidParameter); }},
+       [&] { EXPECT_THROW(FPort.Open(), ELineSettingRejected); }},
+      {"the time-out", fcSetReadTimeout, [&] { EXPECT_THROW(FPort.Open(), ELineSettingRejected); }},
   };
   for (const auto &row : rows) {
     SCOPED_TRACE(row.Name);
@@ -317,7 +317,7 @@ TEST_F(TComPortTest, SetterFailuresAreSortedByStep) {
   EXPECT_EQ(FFake->CallCount(fcSetLineSettings), 0u);
 
   FFake->FailNext(fcSetLineSettings, EINVAL);
-  EXPECT_THROW(FPort.SetBaudRate(12345), EInvalidParameter);
+  EXPECT_THROW(FPort.SetBaudRate(12345), ELineSettingRejected);
 }
 
 TEST_F(TComPortTest, SetTimeoutStoresWhatThePlatformAccepted) {
@@ -329,7 +329,7 @@ TEST_F(TComPortTest, SetTimeoutStoresWhatThePlatformAccepted) {
     EXPECT_EQ(FFake->ReadTimeout(FPort.Handle()), ms);
   }
   FFake->FailNext(fcSetReadTimeout, EINVAL);
-  EXPECT_THROW(FPort.SetTimeout(-1), EInvalidParameter);
+  EXPECT_THROW(FPort.SetTimeout(-1), ELineSettingRejected);
   EXPECT_EQ(FPort.Timeout(), 60000);
 }
 
@@ -429,7 +429,7 @@ TEST_F(TPtyComPortTest, OpenIsExclusiveUntilClosed) {
   FPort.Open();
   EXPECT_EQ(OpenComPortHandle(*FPorts.Platform(), "COM1"), TSerialPlatform::InvalidHandle);
   TComPort second(FPorts.Platform());
-  EXPECT_THROW(second.Open(), ECouldNotOpenComPort);
+  EXPECT_THROW(second.Open(), ECouldNotOpenPort);
 
   FPort.Close();
   second.Open();
@@ -442,7 +442,7 @@ TEST_F(TPtyComPortTest, PortHeldByAnotherProgramDoesNotOpen) {
     const TPortHolder holder(FPorts.SlavePath(1));
     EXPECT_EQ(OpenComPortHandle(*FPorts.Platform(), "COM1"), TSerialPlatform::InvalidHandle);
     EXPECT_EQ(OpenComPort(*FPorts.Platform(), "COM1").Error, EBUSY) << "in use, says the log";
-    EXPECT_THROW(FPort.Open(), ECouldNotOpenComPort);
+    EXPECT_THROW(FPort.Open(), ECouldNotOpenPort);
   }
   FPort.Open();
   EXPECT_TRUE(FPort.IsOpen());
@@ -456,7 +456,7 @@ TEST_F(TPtyComPortTest, PortMarkedExclusiveByAnotherProgramDoesNotOpen) {
   // the port stays listed, and the connect says who is in the way.
   EXPECT_EQ(FPorts.Platform()->ProbeDevice(FPorts.EntryPath(1)), dsFree);
   EXPECT_EQ(OpenComPort(*FPorts.Platform(), "COM1").Error, EBUSY);
-  EXPECT_THROW(FPort.Open(), ECouldNotOpenComPort);
+  EXPECT_THROW(FPort.Open(), ECouldNotOpenPort);
   ::ioctl(other, TIOCNXCL);
   ::close(other);
 }
@@ -508,7 +508,7 @@ TEST_F(TPtyComPortTest, ThePortsOwnDirectoryIsAllItReaches) {
   EXPECT_FALSE(FPorts.Platform()->PortDevicePath(49).has_value()) << "no fixed table";
   TComPort other(FPorts.Platform());
   other.SetPort(49);
-  EXPECT_THROW(other.Open(), ECouldNotOpenComPort);
+  EXPECT_THROW(other.Open(), ECouldNotOpenPort);
   EXPECT_TRUE(FPorts.Platform()->ForeignPaths().empty());
 }
 
@@ -533,10 +533,10 @@ TEST_F(TPtyComPortTest, BoxLineSettingsReachTheTerminal) {
   EXPECT_EQ(settings.BaudRate, 9600u);
 
   // What termios cannot do is rejected, not approximated.
-  EXPECT_THROW(FPort.SetBaudRate(12345), EInvalidParameter);
-  EXPECT_THROW(FPort.SetStopBits(sbOnePointFive), EInvalidParameter);
-  EXPECT_THROW(FPort.SetByteSize(9), EInvalidParameter);
-  EXPECT_THROW(FPort.SetTimeout(-1), EInvalidParameter);
+  EXPECT_THROW(FPort.SetBaudRate(12345), ELineSettingRejected);
+  EXPECT_THROW(FPort.SetStopBits(sbOnePointFive), ELineSettingRejected);
+  EXPECT_THROW(FPort.SetByteSize(9), ELineSettingRejected);
+  EXPECT_THROW(FPort.SetTimeout(-1), ELineSettingRejected);
 }
 
 TEST_F(TPtyComPortTest, BytesTravelBothWaysWithoutTranslation) {

@@ -79,7 +79,7 @@ TEST_F(PathsTest, IndexOutsideTheListRaises) {
     try {
       Paths().Items(index);
       ADD_FAILURE() << "no exception";
-    } catch (const PathErrors::EInvalidIndex &e) {
+    } catch (const EInvalidIndex &e) {
       EXPECT_EQ(e.Message(), QStringLiteral("Es wurde ein ungültiger Index angegeben."));
     }
   }
