@@ -74,8 +74,9 @@ inline constexpr char EventWriteErrorText[] =
 bool IsStorableEventText(QStringView text);
 bool IsStorableEventChar(QChar c);
 
-// One monitoring rule: its stored settings, the runtime state the evaluation needs to fire only
-// on crossings, and the texts the event list shows.
+// One monitoring rule (an "Ereignis" in the window and the event files): its stored settings, the
+// runtime state the evaluation needs to fire only on crossings, and the texts the event list
+// shows. Not a relative of Qt's QEvent: "event" means a rule everywhere in this program.
 class TEvent {
 public:
   // Every field zero or empty: temperature, no name, threshold 0, etAbove, no actions,
