@@ -3,6 +3,7 @@
 #include "support/DateTime.h"
 #include "support/MeasuredQuantity.h"
 
+#include <cstdint>
 #include <deque>
 
 // The most measurements kept in memory: at an interval of n seconds the store spans n hours.
@@ -18,8 +19,12 @@ class TMeasurements {
 public:
   // Drops the oldest records so that the store never exceeds MaxMeasurements, then appends.
   void Add(const TMeasurement &measurement);
-  void Clear() { FItems.clear(); }
+  void Clear();
   int Count() const { return static_cast<int>(FItems.size()); }
+  // A number that names the record at index for as long as it is stored: the records ever
+  // stored are numbered in order, and neither dropping the oldest nor Clear reuses a number. So
+  // a view of some records can tell which of them are still here and what is new.
+  std::uint64_t Serial(int index) const { return FFirstSerial + static_cast<std::uint64_t>(index); }
   bool Empty() const { return FItems.empty(); }
   const TMeasurement &operator[](int index) const {
     return FItems[static_cast<std::size_t>(index)];
@@ -29,4 +34,5 @@ public:
 
 private:
   std::deque<TMeasurement> FItems;
+  std::uint64_t FFirstSerial = 0; // of FItems.front()
 };

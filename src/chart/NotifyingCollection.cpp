@@ -1,6 +1,7 @@
 #include "chart/NotifyingCollection.h"
 
 #include <algorithm>
+#include <iterator>
 
 int TNotifyingCollectionItem::Index() const {
   if (!FCollection)
@@ -64,6 +65,20 @@ void TNotifyingCollection::Delete(int index) {
   const std::unique_ptr<TNotifyingCollectionItem> item = std::move(*position);
   FItems.erase(position);
   item->FCollection = nullptr;
+  Changed();
+}
+
+void TNotifyingCollection::DeleteFirst(int count) {
+  if (count < 0 || count > Count())
+    throw EInvalidIndex();
+  if (count == 0)
+    return;
+  Changing();
+  std::vector<std::unique_ptr<TNotifyingCollectionItem>> removed(
+      std::make_move_iterator(FItems.begin()), std::make_move_iterator(FItems.begin() + count));
+  FItems.erase(FItems.begin(), FItems.begin() + count);
+  for (const auto &item : removed)
+    item->FCollection = nullptr;
   Changed();
 }
 

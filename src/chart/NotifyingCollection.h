@@ -74,6 +74,10 @@ public:
   // Takes the item out and frees it, announcing the change; raises EInvalidIndex outside
   // 0 to Count - 1.
   void Delete(int index);
+  // Takes the first count items out and frees them as one change; raises EInvalidIndex when
+  // count is negative or more than Count. (A window that slides over a long list drops its
+  // oldest items this way without moving the rest once per item.)
+  void DeleteFirst(int count);
   // Frees every item, the last first, inside one update block.
   void Clear();
 

@@ -155,20 +155,50 @@ void TChartPageBinding::UpdateValueAxis() {
 
 void TChartPageBinding::UpdateCurve() {
   const TUpdateBlock block(FData);
-  TChartCurve &curve = Curve();
-  curve.Points().Clear();
-  curve.SetColor(ChartQuantityTable()[FChartQuantity].CurveColor);
-  if (FMeasurements.Empty())
+  TChartCurvePoints &points = Curve().Points();
+  if (FMeasurements.Empty()) {
+    RebuildCurve(0);
     return;
+  }
   // One record before the window as well, so that the line enters the plot at its left edge.
   const double min = FData.XAxis().Min();
   int first = FMeasurements.Count() - 1;
   while (first > 0 && FMeasurements[first].Time > min)
     --first;
+  // After a poll the window has moved on: the records that left it go from the front, the new
+  // ones are added at the end, the thousands in between stay as they are. Anything else (an
+  // emptied store, a clock set back, another quantity) builds the curve anew.
+  const std::uint64_t firstSerial = FMeasurements.Serial(first);
+  const std::uint64_t shownEnd = FCurveFirstSerial + static_cast<std::uint64_t>(FCurveCount);
+  if (!FCurveFollowsStore || FCurveQuantity != FChartQuantity || points.Count() != FCurveCount ||
+      firstSerial < FCurveFirstSerial || firstSerial > shownEnd) {
+    RebuildCurve(first);
+    return;
+  }
+  points.DeleteFirst(static_cast<int>(firstSerial - FCurveFirstSerial));
+  const int count = FMeasurements.Count();
+  for (int i = static_cast<int>(shownEnd - FMeasurements.Serial(0)); i < count; ++i) {
+    const TMeasurement &measurement = FMeasurements[i];
+    points.Add(measurement.Time, ChartValue(measurement, FChartQuantity));
+  }
+  FCurveFirstSerial = firstSerial;
+  FCurveCount = points.Count();
+}
+
+void TChartPageBinding::RebuildCurve(int first) {
+  const TUpdateBlock block(FData);
+  TChartCurve &curve = Curve();
+  curve.Points().Clear();
+  curve.SetColor(ChartQuantityTable()[FChartQuantity].CurveColor);
   for (int i = first; i < FMeasurements.Count(); ++i) {
     const TMeasurement &measurement = FMeasurements[i];
     curve.Points().Add(measurement.Time, ChartValue(measurement, FChartQuantity));
   }
+  FCurveFollowsStore = true;
+  FCurveQuantity = FChartQuantity;
+  // For an empty store, the number the next record will get.
+  FCurveFirstSerial = FMeasurements.Serial(first);
+  FCurveCount = curve.Points().Count();
 }
 
 void TChartPageBinding::UpdateCursorLabels() {
@@ -180,6 +210,8 @@ void TChartPageBinding::UpdateCursorLabels() {
 
 void TChartPageBinding::UpdateChart() {
   const TUpdateBlock block(FData);
+  // A new selection, or a store that was emptied or filled anew: the curve starts over.
+  FCurveFollowsStore = false;
   UpdateTimeAxis();
   UpdateValueAxis();
   UpdateCurve();

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -84,6 +85,8 @@ public:
 
 private:
   TChartCurve &Curve();
+  // Rebuilds the curve from the store's records from first on.
+  void RebuildCurve(int first);
 
   TChartData &FData;
   const TMeasurements &FMeasurements;
@@ -91,4 +94,10 @@ private:
   TClock FClock;
   TMeasuredQuantity FChartQuantity = mqTemperature;
   int FChartTimeSpan = 0;
+  // Which records the curve shows, by their serial numbers in the store, so that a poll only
+  // adds the new record and drops those that left the window. Valid while FCurveFollowsStore.
+  bool FCurveFollowsStore = false;
+  TMeasuredQuantity FCurveQuantity = mqTemperature;
+  std::uint64_t FCurveFirstSerial = 0;
+  int FCurveCount = 0;
 };

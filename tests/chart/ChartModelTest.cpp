@@ -290,6 +290,23 @@ TEST(NotifyingCollection, FreesAnItemOnlyAfterAnnouncingItsRemoval) {
   EXPECT_EQ(log, (std::vector<std::string>{"changing 2", "freed c", "freed a", "changed 0"}));
 }
 
+TEST(NotifyingCollection, DeletingTheFirstItemsIsOneChange) {
+  std::vector<std::string> log;
+  TLoggedItems items(log);
+  items.Add("a");
+  items.Add("b");
+  items.Add("c");
+  log.clear();
+
+  items.DeleteFirst(0);
+  EXPECT_TRUE(log.empty());
+  items.DeleteFirst(2);
+  EXPECT_EQ(log, (std::vector<std::string>{"changing 3", "changed 1", "freed a", "freed b"}));
+  ASSERT_EQ(items.Count(), 1);
+  EXPECT_EQ(items[0]->Name(), "c");
+  EXPECT_EQ(items[0]->Index(), 0);
+}
+
 TEST(NotifyingCollection, DeletingOutsideTheItemsRaisesAndChangesNothing) {
   std::vector<std::string> log;
   TLoggedItems items(log);
@@ -298,6 +315,12 @@ TEST(NotifyingCollection, DeletingOutsideTheItemsRaisesAndChangesNothing) {
   for (const int index : {-1, 1}) {
     SCOPED_TRACE(index);
     EXPECT_THROW(items.Delete(index), EInvalidIndex);
+    EXPECT_EQ(items.Count(), 1);
+    EXPECT_TRUE(log.empty());
+  }
+  for (const int count : {-1, 2}) {
+    SCOPED_TRACE(count);
+    EXPECT_THROW(items.DeleteFirst(count), EInvalidIndex);
     EXPECT_EQ(items.Count(), 1);
     EXPECT_TRUE(log.empty());
   }

@@ -457,6 +457,79 @@ TEST_F(ChartPageBindingTest, TheCursorReadsTheSwitchAsTextAndEverythingElseAsANu
   }
 }
 
+// What the renderer draws, as far as the fake canvas tells pictures apart.
+struct TPicture {
+  std::vector<TColor> Pixels;
+  std::vector<std::vector<TChartPoint>> Polylines;
+  std::vector<QString> Texts;
+  bool operator==(const TPicture &) const = default;
+};
+
+TPicture Draw(TDrawChart &renderer) {
+  TFakeCanvas canvas(renderer.Width(), renderer.Height());
+  renderer.Draw(canvas);
+  TPicture picture{{}, canvas.Polylines, canvas.Texts};
+  for (int y = 0; y < canvas.Height(); ++y)
+    for (int x = 0; x < canvas.Width(); ++x)
+      picture.Pixels.push_back(canvas.GetPixel(x, y));
+  return picture;
+}
+
+std::vector<std::pair<double, double>> CurvePoints(TDrawChart &renderer) {
+  std::vector<std::pair<double, double>> points;
+  renderer.ChartData().Curves().Items(0)->Points().ForEach(
+      [&](const TChartCurvePoint *point) { points.emplace_back(point->X(), point->Y()); });
+  return points;
+}
+
+// After a poll the curve is brought up to date in place (the new record added, the records
+// that left the window or the store dropped from the front). Whatever the span, the picture
+// must be the one a full rebuild draws: while the store fills, when it starts to drop its
+// oldest records at 3600, after the clock was set back and after the store was emptied.
+TEST(ChartAfterPollTest, TheCurveFollowsThePollsAsAFullRebuildDrawsIt) {
+  const struct {
+    int Interval; // seconds between records
+    int Span;
+  } cases[] = {{1, 0}, {1, 2}, {1, 4}, {1, 10}, {61, 8}, {61, 10}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << "interval " << c.Interval << " s, span " << c.Span);
+    TMeasurements store;
+    TDrawChart following(FixedMeasurer);
+    TDrawChart rebuilt(FixedMeasurer);
+    TChartPageBinding followingBinding(following.ChartData(), store, {}, [] { return Now; });
+    TChartPageBinding rebuiltBinding(rebuilt.ChartData(), store, {}, [] { return Now; });
+    for (TDrawChart *renderer : {&following, &rebuilt}) {
+      renderer->SetWidth(240);
+      renderer->SetHeight(120);
+    }
+    followingBinding.SetChartTimeSpan(c.Span);
+    rebuiltBinding.SetChartTimeSpan(c.Span);
+    TDateTime time = Newest;
+    int serial = 0;
+    const auto poll = [&](TDateTime at) {
+      store.Add(Record(at, 20 + 15 * std::sin(serial++ * 0.05)));
+      followingBinding.UpdateChartAfterPoll();
+      rebuiltBinding.UpdateChart();
+      ASSERT_EQ(CurvePoints(following), CurvePoints(rebuilt)) << store.Count() << " records";
+      ASSERT_TRUE(Draw(following) == Draw(rebuilt)) << store.Count() << " records";
+    };
+    for (int i = 0; i < MaxMeasurements - 3; ++i) {
+      store.Add(Record(time, 20 + 15 * std::sin(serial++ * 0.05)));
+      time += c.Interval * Second;
+    }
+    followingBinding.UpdateChart();
+    for (int i = 0; i < 6; ++i, time += c.Interval * Second)
+      poll(time);
+    // The clock set back by a few records, then on again.
+    time -= 5 * c.Interval * Second;
+    for (int i = 0; i < 3; ++i, time += c.Interval * Second)
+      poll(time);
+    store.Clear();
+    for (int i = 0; i < 3; ++i, time += c.Interval * Second)
+      poll(time);
+  }
+}
+
 TEST(ChartPageFormat, TheSwitchReadsClosedFromOneHalfUp) {
   const std::pair<double, const char *> cases[] = {
       {0, "offen"}, {0.4999, "offen"}, {-0.2, "offen"}, {0.5, "geschl."}, {1, "geschl."}};
