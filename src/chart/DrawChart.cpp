@@ -121,13 +121,12 @@ void TDrawChart::SetHeight(int value) {
   FPictureValid = false;
 }
 
-std::unique_ptr<TChartTextMeasurer> TDrawChart::CreateMeasurer() {
-  std::unique_ptr<TChartTextMeasurer> measurer;
-  if (FMeasurerFactory)
-    measurer = FMeasurerFactory();
-  if (!measurer)
-    measurer = std::make_unique<TNoTextMeasurer>();
-  return measurer;
+TChartTextMeasurer &TDrawChart::Measurer() {
+  if (!FMeasurer && FMeasurerFactory)
+    FMeasurer = FMeasurerFactory();
+  if (!FMeasurer)
+    FMeasurer = std::make_unique<TNoTextMeasurer>();
+  return *FMeasurer;
 }
 
 void TDrawChart::EnsureLayout() {
@@ -135,8 +134,7 @@ void TDrawChart::EnsureLayout() {
     CalculateLayout();
   } else if (!FCursorLayoutValid) {
     FCursorLayoutValid = true;
-    const auto measurer = CreateMeasurer();
-    LayoutCursors(*measurer);
+    LayoutCursors(Measurer());
   }
 }
 
@@ -144,7 +142,7 @@ void TDrawChart::CalculateLayout() {
   // Valid first: the value-to-pixel conversions below call EnsureLayout.
   FLayoutValid = true;
   FCursorLayoutValid = true;
-  const auto measurer = CreateMeasurer();
+  TChartTextMeasurer &measurer = Measurer();
 
   TChartData &data = *FChartData;
   TChartAxis &xAxis = data.XAxis();
@@ -166,8 +164,7 @@ void TDrawChart::CalculateLayout() {
     const TChartAxisProperties &p = axis->Properties();
     axis->Layout.TitleShown = p.TitleVisible && !axis->Title().isEmpty();
     if (axis->Layout.TitleShown)
-      axis->Layout.TitleSize =
-          measurer->TextExtent(axis->Title(), p.TitleFontName, p.TitleFontSize);
+      axis->Layout.TitleSize = measurer.TextExtent(axis->Title(), p.TitleFontName, p.TitleFontSize);
   }
   if (xl.TitleShown) {
     const TChartSize s = xl.TitleSize;
@@ -197,12 +194,12 @@ void TDrawChart::CalculateLayout() {
   // Labels, then ticks.
   if (xp.LabelsVisible) {
     MakeLabelTexts(xAxis);
-    MeasureLabels(xAxis, *measurer);
+    MeasureLabels(xAxis, measurer);
     r.Bottom -= xl.LabelColumn.Height + xp.LabelGap;
   }
   if (yp.LabelsVisible) {
     MakeLabelTexts(yAxis);
-    MeasureLabels(yAxis, *measurer);
+    MeasureLabels(yAxis, measurer);
     r.Left += yl.LabelColumn.Width + yp.LabelGap;
   }
   xl.TickArea = xp.TicksVisible ? TickAreaSize(xAxis) : 0;
@@ -344,7 +341,7 @@ void TDrawChart::CalculateLayout() {
     }
   });
 
-  LayoutCursors(*measurer);
+  LayoutCursors(measurer);
   data.Curves().ForEach([&](TChartCurve *curve) { PrepareCurve(*curve, xAxis, yAxis); });
 }
 

@@ -26,7 +26,9 @@ enum TChartPart : unsigned {
 class TDrawChart {
 public:
   using TNotifyEvent = std::function<void(TDrawChart *sender)>;
-  // Gives a text measurer for one layout pass; it must measure like the drawing canvas.
+  // Gives the text measurer of every layout pass; it must measure like the drawing canvas. It is
+  // called once, at the first layout, and the measurer kept: a measurer may keep what it
+  // measured, and labels repeat from one layout to the next.
   using TMeasurerFactory = std::function<std::unique_ptr<TChartTextMeasurer>()>;
 
   TNotifyEvent OnChanging; // the chart data announced OnChanging
@@ -78,9 +80,10 @@ private:
   // Where the cursors paint, inside the plot area.
   std::vector<TChartRect> CursorAreas() const;
   void SaveUnderCursors(TChartBitmap &bitmap);
-  std::unique_ptr<TChartTextMeasurer> CreateMeasurer();
+  TChartTextMeasurer &Measurer();
 
   TMeasurerFactory FMeasurerFactory;
+  std::unique_ptr<TChartTextMeasurer> FMeasurer;
   std::unique_ptr<TChartData> FChartData;
   int FWidth = 0;
   int FHeight = 0;

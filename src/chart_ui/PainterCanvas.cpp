@@ -302,6 +302,15 @@ TPainterTextMeasurer::TPainterTextMeasurer() : FDevice(1, 1, ChartImageFormat), 
 
 TChartSize TPainterTextMeasurer::TextExtent(const QString &text, const QString &fontName,
                                             int fontSize) {
+  constexpr qsizetype MaxKeptExtents = 4096;
+  QString key = fontName;
+  key.append(QChar(0)).append(QString::number(fontSize)).append(QChar(0)).append(text);
+  if (const auto kept = FExtents.constFind(key); kept != FExtents.cend())
+    return *kept;
   const TChartFontCache::TEntry &entry = FFonts.Get(fontName, fontSize);
-  return {entry.Metrics.horizontalAdvance(text), entry.Metrics.height()};
+  const TChartSize extent{entry.Metrics.horizontalAdvance(text), entry.Metrics.height()};
+  if (FExtents.size() >= MaxKeptExtents)
+    FExtents.clear();
+  FExtents.insert(key, extent);
+  return extent;
 }

@@ -96,6 +96,11 @@ public:
 private:
   QImage FDevice;
   TChartFontCache FFonts;
+  // The axes' labels repeat from one layout to the next (the same hours, the same values), and
+  // shaping their text is most of a layout's cost: each extent is measured once. The key is
+  // font name, size and text; the cache is emptied when it grows past a bound, so a chart
+  // that runs for months does not collect every time stamp it ever showed.
+  QHash<QString, TChartSize> FExtents;
 };
 
 // The image format the chart draws into.

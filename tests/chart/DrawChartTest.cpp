@@ -494,6 +494,25 @@ TEST_F(DrawChartTest, RenderPaintsOnlyTheCursorsOldAndNewPlaces) {
   EXPECT_EQ(kept.Pixels().GetPixel(0, 0), clSilver);
 }
 
+// A measurer keeps what it measured, so the renderer asks for one once and keeps it.
+TEST_F(DrawChartTest, TheMeasurerIsMadeOnceForEveryLayout) {
+  int made = 0;
+  TDrawChart chart([&made] {
+    ++made;
+    return FixedMeasurer();
+  });
+  chart.SetWidth(400);
+  chart.SetHeight(300);
+  chart.ChartData().YAxis().SetLabelsVisible(true);
+  chart.ChartData().YAxis().AddGridLines({}, 10);
+  for (int height : {300, 200, 100}) {
+    chart.SetHeight(height);
+    chart.EnsureLayout();
+  }
+  EXPECT_EQ(made, 1);
+  EXPECT_GT(chart.ChartData().Layout.PlotRect.Left, 16); // the labels were measured
+}
+
 TEST_F(DrawChartTest, ARendererWithoutMeasurerTreatsTextsAsEmpty) {
   TDrawChart chart(nullptr);
   chart.SetWidth(400);
