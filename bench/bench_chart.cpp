@@ -1,6 +1,9 @@
 // Speed of the chart as the "Diagramm" page shows 24 hours of temperature: a full layout and
 // render into the bitmap, and one cursor move (snapping plus the control's re-render); and the
-// page's refresh after a poll with a full store over "60 Stunden".
+// page's refresh after a poll with a full store over "60 Stunden". The cursor move and the
+// refresh report their cost as a ratio to a full render of the same chart in the same run
+// (counter x_full_render, thread CPU time over thread CPU time), which holds still on a busy
+// machine where the milliseconds do not.
 //
 //   bench_chart [benchmark options]
 //   bench_chart --png FILE   writes the rendered chart with a cursor and exits
@@ -17,8 +20,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <numbers>
 
@@ -94,6 +99,44 @@ QPoint PointPosition(TChart &chart, int index) {
          chart.InnerRect().topLeft();
 }
 
+// The CPU time this thread has used, in seconds.
+double ThreadCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The CPU time of one full layout and render of the chart as it is now, into a bitmap of its
+// own: the yardstick of the other figures.
+double FullRenderSeconds(TChart &chart) {
+  constexpr int Renders = 200;
+  TDrawChart &renderer = chart.DrawChart();
+  TImageBitmap bitmap(renderer.Width(), renderer.Height());
+  const double start = ThreadCpuSeconds();
+  for (int i = 0; i < Renders; ++i) {
+    renderer.ChartData().Changing();
+    renderer.ChartData().Changed();
+    renderer.Render(bitmap);
+    bitmap.Finish();
+    benchmark::DoNotOptimize(bitmap.Image().constBits());
+  }
+  return (ThreadCpuSeconds() - start) / Renders;
+}
+
+// Runs the timed loop of a benchmark and reports its CPU time per iteration over a full render
+// of the chart, measured right after it.
+template <typename F> void RunAgainstFullRender(benchmark::State &state, TChart &chart, F &&step) {
+  const double start = ThreadCpuSeconds();
+  std::int64_t iterations = 0;
+  for (auto _ : state) {
+    (void)_;
+    step();
+    ++iterations;
+  }
+  const double perIteration = (ThreadCpuSeconds() - start) / static_cast<double>(iterations);
+  state.counters["x_full_render"] = perIteration / FullRenderSeconds(chart);
+}
+
 void BM_FullRender(benchmark::State &state) {
   auto chart = MakeChart();
   const QPoint at = PointPosition(*chart, PointCount / 2);
@@ -119,12 +162,11 @@ void BM_CursorMove(benchmark::State &state) {
                             PointPosition(*chart, PointCount / 2 + 20)};
   int i = 0;
   const int rendersBefore = chart->RenderCount();
-  for (auto _ : state) {
-    (void)_;
+  RunAgainstFullRender(state, *chart, [&] {
     const QPoint &at = places[i++ % 2];
     MoveMouse(*chart, at.x(), at.y());
-  }
-  // One render per move, or the figure means nothing.
+  });
+  // One render per move, or the figure means nothing (the yardstick's renders do not count).
   if (chart->RenderCount() - rendersBefore != i)
     state.SkipWithError("a mouse move did not re-render the cursor");
 }
@@ -185,16 +227,19 @@ void BM_PollRefresh(benchmark::State &state) {
   const TPaintCounter counter(chart);
   const int rendersBefore = chart.RenderCount();
   int refreshes = 0;
-  for (auto _ : state) {
-    (void)_;
+  int renders = 0;
+  int paints = 0;
+  RunAgainstFullRender(state, chart, [&] {
     addRecord();
     binding.UpdateChartAfterPoll();
     // Whatever paint the refresh left pending, as the event loop would run it.
     QCoreApplication::sendPostedEvents();
     ++refreshes;
-  }
+    renders = chart.RenderCount() - rendersBefore;
+    paints = counter.Paints;
+  });
   // One render and one paint per refresh, or the figure means nothing.
-  if (chart.RenderCount() - rendersBefore != refreshes || counter.Paints != refreshes)
+  if (renders != refreshes || paints != refreshes)
     state.SkipWithError("a refresh did not render and paint exactly once");
 }
 BENCHMARK(BM_PollRefresh)->Unit(benchmark::kMillisecond)->MinTime(2.0);

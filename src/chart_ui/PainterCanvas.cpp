@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -232,12 +234,43 @@ std::unique_ptr<TChartBitmap> TPainterCanvas::CreateBitmap(int width, int height
 void TPainterCanvas::DrawBitmap(TChartPoint to, const TChartBitmap &bitmap,
                                 std::optional<TChartRect> source) {
   const auto &image = dynamic_cast<const TImageBitmap &>(bitmap).Image();
+  if (image.format() == FImage.format()) {
+    CopyPixels(QPoint(to.X, to.Y), image,
+               source ? QRect(source->Left, source->Top, source->Width(), source->Height())
+                      : image.rect());
+    return;
+  }
   QPainter &painter = Painter();
   if (source)
     painter.drawImage(QPoint(to.X, to.Y), image,
                       QRect(source->Left, source->Top, source->Width(), source->Height()));
   else
     painter.drawImage(QPoint(to.X, to.Y), image);
+}
+
+void TPainterCanvas::CopyPixels(QPoint to, const QImage &image, const QRect &source) {
+  // An opaque picture onto one of its own format is a plain copy. QPainter would blend it span
+  // by span and, for a tall area such as the strip under a cursor's vertical line, hand the
+  // spans to Qt's thread pool, which costs more than the copy itself.
+  const QRect from = source & image.rect();
+  const QRect target = from.translated(to - source.topLeft());
+  QRect visible = target & FImage.rect();
+  if (FClip)
+    visible &= *FClip;
+  if (visible.isEmpty())
+    return;
+  // Writing past the painter is safe only with the painter ended (it may hold pixels back)
+  // and the image not shared with a copy (scanLine detaches it first).
+  Finish();
+  const int bytesPerPixel = FImage.depth() / 8;
+  const int sourceLeft = from.left() + visible.left() - target.left();
+  const auto length =
+      static_cast<std::size_t>(visible.width()) * static_cast<std::size_t>(bytesPerPixel);
+  for (int y = visible.top(); y <= visible.bottom(); ++y) {
+    const uchar *row = image.constScanLine(from.top() + y - target.top());
+    std::memmove(FImage.scanLine(y) + static_cast<std::ptrdiff_t>(visible.left()) * bytesPerPixel,
+                 row + static_cast<std::ptrdiff_t>(sourceLeft) * bytesPerPixel, length);
+  }
 }
 
 bool TPainterCanvas::TransformBitmap(const TChartPoint (&corners)[3], const TChartBitmap &bitmap) {

@@ -60,6 +60,9 @@ private:
   QPainter &Painter();
   void FillSpan(int x0, int y0, int x1, int y1, TColor color);
   void StrokeWide(TColor color, int width);
+  // Copies the source rectangle of an image of the canvas's own format to `to`, inside the
+  // image and the clip, row by row.
+  void CopyPixels(QPoint to, const QImage &image, const QRect &source);
 
   QImage &FImage;
   QPainter FPainter;

@@ -2,8 +2,11 @@
 
 #include "chart/ChartPrimitives.h"
 
+#include <QPainter>
+
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace {
@@ -264,6 +267,58 @@ TEST_F(PainterCanvasTest, PaintingDoesNotChangeACopyOfTheImage) {
   EXPECT_EQ(copy.pixel(10, 20), qRgb(255, 255, 255));
   EXPECT_EQ(Image.pixel(10, 20), qRgb(0, 0, 0));
   EXPECT_EQ(Image.pixel(6, 6), qRgb(0, 0, 0));
+}
+
+// Bitmaps are copied past QPainter: the result must be QPainter's own, wherever the source
+// rectangle and the target lie against the image, the source and the clip; and a copy of the
+// image taken before must not change.
+TEST(PainterCanvasBitmapTest, DrawsABitmapAsQPainterDoes) {
+  const struct {
+    const char *Name;
+    TChartPoint To;
+    std::optional<TChartRect> Source;
+    std::optional<TChartRect> Clip;
+  } cases[] = {
+      {"whole", {3, 4}, std::nullopt, std::nullopt},
+      {"part", {0, 0}, TChartRect{2, 1, 9, 7}, std::nullopt},
+      {"over the left and top edges", {-3, -2}, std::nullopt, std::nullopt},
+      {"over the right and bottom edges", {36, 27}, std::nullopt, std::nullopt},
+      {"source beyond its bitmap", {5, 5}, TChartRect{8, 6, 20, 20}, std::nullopt},
+      {"clipped", {1, 1}, std::nullopt, TChartRect{4, 3, 8, 9}},
+      {"outside the clip", {1, 1}, std::nullopt, TChartRect{30, 20, 35, 25}},
+      {"nowhere", {50, 50}, std::nullopt, std::nullopt},
+  };
+  TImageBitmap bitmap(12, 10);
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 12; ++x)
+      bitmap.Canvas().SetPixel(x, y, static_cast<TColor>(x * 20 | (y * 25) << 8 | 7 << 16));
+  bitmap.Finish();
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Name);
+    QImage expected(40, 30, ChartImageFormat);
+    expected.fill(Qt::white);
+    {
+      QPainter painter(&expected);
+      if (c.Clip)
+        painter.setClipRect(QRect(c.Clip->Left, c.Clip->Top, c.Clip->Width(), c.Clip->Height()));
+      const QRect source =
+          c.Source ? QRect(c.Source->Left, c.Source->Top, c.Source->Width(), c.Source->Height())
+                   : bitmap.Image().rect();
+      painter.drawImage(QPoint(c.To.X, c.To.Y), bitmap.Image(), source);
+    }
+    QImage image(40, 30, ChartImageFormat);
+    image.fill(Qt::white);
+    const QImage before = image;
+    TPainterCanvas canvas(image);
+    canvas.FillRect({0, 0, 1, 1}, clWhite); // a painter is active when the bitmap comes
+    if (c.Clip)
+      canvas.SetClip(*c.Clip);
+    canvas.DrawBitmap(c.To, bitmap, c.Source);
+    canvas.Finish();
+    EXPECT_EQ(image, expected);
+    EXPECT_EQ(before.pixel(5, 5), qRgb(255, 255, 255));
+    EXPECT_EQ(before.pixel(38, 28), qRgb(255, 255, 255));
+  }
 }
 
 } // namespace
