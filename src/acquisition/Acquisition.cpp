@@ -81,6 +81,15 @@ QString SerialAccessDeniedText() {
       .arg(user);
 }
 
+QString PortOpenFailureMessage(int systemError) {
+  QString text = QStringLiteral("Die angegebene Schnittstelle konnte nicht geöffnet werden.");
+  if (systemError != 0)
+    text += QStringLiteral("\n\nGrund: ") + SystemReason(systemError) + QLatin1Char('.');
+  if (systemError == EACCES)
+    text += QStringLiteral("\n\n") + SerialAccessDeniedText();
+  return text;
+}
+
 TAcquisition::TAcquisition(TAcquisitionView &view, QObject *parent)
     : TAcquisition(view, nullptr, parent) {}
 
@@ -167,7 +176,7 @@ void TAcquisition::ConnectPort(int port, bool resuming) {
     }
     if (FFreePorts->Refresh())
       FView.FillPortCombo();
-    failure = QStringLiteral("Die angegebene Schnittstelle konnte nicht geöffnet werden.");
+    failure = PortOpenFailureMessage(error.SystemError());
   } catch (const ENoResponse &) {
     failure = QStringLiteral("Der Klimobox antwortet nicht.");
   } catch (const std::exception &) {

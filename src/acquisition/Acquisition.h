@@ -54,6 +54,10 @@ QString AwaitingPortText(int port);
 QString ReconnectedText(int port);
 // Logged once when the system refuses a port for want of rights.
 QString SerialAccessDeniedText();
+// The error box of a port that would not open: the fixed sentence, then in paragraphs of their
+// own the system's reason and, for want of rights, what to do about it. A user who only sees
+// the box must not have to look for the cause on the "Meldungen" page.
+QString PortOpenFailureMessage(int systemError);
 
 // Both from the driver as it is now; only while no poll job uses it.
 TLatestValueTexts LatestValueTextsFromDriver(const TKlimo &klimo);

@@ -206,7 +206,12 @@ TEST_P(AcquisitionConnectFailureTest, ShowsItsMessageAndEndsDisconnectedWithTheP
   TAcquisition &acquisition = Create();
   acquisition.Connect(Port + failure.PortOffset);
 
-  EXPECT_EQ(View.Errors, QStringList{QString::fromUtf8(failure.Message)});
+  QString shown = QString::fromUtf8(failure.Message);
+  if (failure.SystemError != 0)
+    shown += QStringLiteral("\n\nGrund: %1 (Systemfehler %2).")
+                 .arg(QString::fromLocal8Bit(std::strerror(failure.SystemError)))
+                 .arg(failure.SystemError);
+  EXPECT_EQ(View.Errors, QStringList{shown});
   EXPECT_EQ(acquisition.ConnectionState(), csDisconnected);
   EXPECT_EQ(View.States.back(), csDisconnected);
   EXPECT_FALSE(acquisition.Klimo().Connected());
@@ -524,9 +529,14 @@ TEST_F(AcquisitionFakeTest, MissingRightsToTheSerialDevicesAreExplainedOnce) {
   Acquisition->Connect(Port);
   Acquisition->Connect(Port);
 
-  const QString refused =
-      QStringLiteral("Die angegebene Schnittstelle konnte nicht geöffnet werden.");
+  // The box, shown at each attempt, says it all: what failed, why and what to do.
+  const QString refused = QStringLiteral("Die angegebene Schnittstelle konnte nicht geöffnet "
+                                         "werden.\n\nGrund: %1 (Systemfehler %2).\n\n")
+                              .arg(QString::fromLocal8Bit(std::strerror(EACCES)))
+                              .arg(EACCES) +
+                          SerialAccessDeniedText();
   EXPECT_EQ(View.Errors, (QStringList{refused, refused}));
+  EXPECT_TRUE(refused.contains(QStringLiteral("sudo usermod -aG dialout")));
   const QString reason = QStringLiteral("Die Schnittstelle COM9 konnte nicht geöffnet werden: %1 "
                                         "(Systemfehler %2).")
                              .arg(QString::fromLocal8Bit(std::strerror(EACCES)))
@@ -547,7 +557,9 @@ TEST_F(AcquisitionFakeTest, APortInUseByAnotherProgramIsLoggedAsSuch) {
   Create();
   Acquisition->Connect(Port);
   EXPECT_EQ(View.Errors, QStringList{QStringLiteral(
-                             "Die angegebene Schnittstelle konnte nicht geöffnet werden.")});
+                             "Die angegebene Schnittstelle konnte nicht geöffnet werden.\n\n"
+                             "Grund: Sie wird von einem anderen Programm benutzt (Systemfehler "
+                             "16).")});
   EXPECT_EQ(View.LogLines,
             (std::vector<std::pair<TColor, QString>>{
                 {LogColorError, QStringLiteral("Die Schnittstelle COM9 konnte nicht geöffnet "

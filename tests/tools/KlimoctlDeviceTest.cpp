@@ -138,10 +138,17 @@ TEST_F(KlimoctlDeviceTest, WrongHandshakeCannotBeConnected) {
   EXPECT_EQ(run.Err, QStringLiteral("Es konnte keine Verbindung zum Klimobox aufgebaut werden.\n"));
 }
 
+// The line names the port and the system's reason, so that a missing device and one the user
+// may not open read differently.
 TEST_F(KlimoctlDeviceTest, MissingPortCannotBeOpened) {
   const TRun run = Klimoctl({"output", "on", "--port", "11"});
   EXPECT_EQ(run.ExitCode, 2);
-  EXPECT_EQ(run.Err, QStringLiteral("Die Schnittstelle konnte nicht geöffnet werden.\n"));
+  EXPECT_TRUE(
+      run.Err.startsWith(QStringLiteral("Die Schnittstelle COM11 konnte nicht geöffnet werden: ")))
+      << run.Err.toStdString();
+  EXPECT_TRUE(run.Err.endsWith(QStringLiteral(").\n"))) << run.Err.toStdString();
+  EXPECT_TRUE(run.Err.contains(QStringLiteral("(Systemfehler "))) << run.Err.toStdString();
+  EXPECT_EQ(run.Err.count(QLatin1Char('\n')), 1);
 }
 
 // The first poll needs both of its attempts (simulator polls 1 and 2 fail); the second succeeds.

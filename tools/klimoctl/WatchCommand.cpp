@@ -31,7 +31,11 @@ public:
   void Log(TColor, const QString &text) override {
     PrintLine(LogTimeStamp(QDateTime::currentDateTime()) + text);
   }
-  void ShowError(const QString &text) override { PrintError(text); }
+  // The box's first paragraph only: the reason and any advice after it are in the log lines
+  // printed just before.
+  void ShowError(const QString &text) override {
+    PrintError(text.section(QStringLiteral("\n\n"), 0, 0));
+  }
   std::optional<int> SelectedPollInterval() const override { return FInterval; }
   void ResetFireCounts() override { FEvents.ResetFireCounts(); }
   void DeviceLost(int) override {
