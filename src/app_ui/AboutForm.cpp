@@ -193,7 +193,7 @@ std::unique_ptr<TAboutForm> CreateProgramAboutForm(QWidget *parent) {
     TLinkKind Link;
   };
   const TLabelRow rows[] = {
-      {"Version 1.1", bold, false, 11, 81, lnNone},
+      {"Version " KZ_VERSION_SHORT, bold, false, 11, 81, lnNone},
       {"Kontakt & Support:", bold, false, 11, 101, lnNone},
       {"Internet:", regular, false, 25, 118, lnNone},
       {AboutWebAddress, link, true, 90, 118, lnURL},
@@ -216,7 +216,7 @@ std::unique_ptr<TAboutForm> CreateProgramAboutForm(QWidget *parent) {
       label.URL = QString::fromUtf8(AboutWebURL);
     if (row.Link == lnEmail) {
       label.EmailTo = QString::fromUtf8(AboutEmailAddress);
-      label.EmailSubject = QStringLiteral("Klimo Zazaver 1.1");
+      label.EmailSubject = QStringLiteral("Klimo Zazaver " KZ_VERSION_SHORT);
     }
   }
   form->Button().setFocus();

@@ -4,6 +4,7 @@
 # lets lintian judge it. Prints what it checks, step by step.
 set -euo pipefail
 build=$1
+version=$2 # the project's: the package, the man pages and the about box carry it
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -54,10 +55,22 @@ done
 echo "- the installed program finds its installed help"
 grep -q 'id="hilfe-1005"' "$prefix/share/klimo-zazaver/klimo-zazaver.html" || fail "Hilfe ohne Startseite"
 
-echo "- manual pages format without warnings"
+echo "- manual pages format without warnings, with and without a UTF-8 locale"
 for page in "$prefix"/share/man/man1/*.1.gz; do
   out=$(LC_ALL=C.UTF-8 MANROFFSEQ='' man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null)
   [ -z "$out" ] || fail "$(basename "$page"): $out"
+  out=$(LC_ALL=C MANROFFSEQ='' man --warnings -l "$page" 2>&1 >/dev/null)
+  [ -z "$out" ] || fail "$(basename "$page") ohne UTF-8: $out"
+  # In plain ASCII the page reads as under UTF-8 with the umlauts written out (ae, oe, ue), word
+  # for word; lines wide enough that nothing is broken or hyphenated.
+  ascii=$(LC_ALL=C MANWIDTH=2000 man -l "$page" 2>/dev/null | tr -s ' \n' '\n\n')
+  utf8=$(LC_ALL=C.UTF-8 MANWIDTH=2000 man -l "$page" 2>/dev/null |
+    sed 's/ä/ae/g; s/ö/oe/g; s/ü/ue/g; s/Ä/Ae/g; s/Ö/Oe/g; s/Ü/Ue/g; s/ß/ss/g; s/–/-/g; s/„/,,/g; s/“/"/g' |
+    tr -s ' \n' '\n\n')
+  [ "$ascii" = "$utf8" ] || fail "$(basename "$page") liest sich ohne UTF-8 anders"
+  grep -q '[äöü]' <<<"$(LC_ALL=C.UTF-8 man -l "$page" 2>/dev/null)" ||
+    fail "$(basename "$page"): keine Umlaute unter UTF-8"
+  zcat "$page" | grep -q "Klimo Zazaver $version" || fail "$(basename "$page"): nicht Version $version"
 done
 
 if command -v cpack >/dev/null && command -v lintian >/dev/null; then
@@ -65,6 +78,7 @@ if command -v cpack >/dev/null && command -v lintian >/dev/null; then
   (cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/deb" >/dev/null)
   deb=$(ls "$work"/deb/*.deb)
   dpkg-deb -f "$deb" Depends | grep -q libqt6widgets6 || fail "Abhängigkeit von Qt Widgets fehlt"
+  [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "Paketversion ist nicht $version"
   status=0
   lintian --fail-on error,warning "$deb" >"$work/lintian.txt" 2>&1 || status=$?
   grep -v "running with root privileges" "$work/lintian.txt" || true
