@@ -5,6 +5,7 @@
 #include "app_ui/Application.h"
 #include "app_ui/HelpViewer.h"
 #include "app_ui/MainForm.h"
+#include "app_ui/ModalDialogCloser.h"
 #include "platform/QuitSignals.h"
 
 #include <QLibraryInfo>
@@ -51,16 +52,41 @@ int main(int argc, char **argv) {
 
   int exitCode = 0;
   {
-    TMainForm form(ParseStartOptions(CommandLine()));
-    QObject::connect(&form, &TMainForm::Closed, &app, &QCoreApplication::quit);
-    // Without the signals the program still works through its menu: it says so and runs on.
+    // SIGINT and SIGTERM end the program as "Beenden" does. They are watched from before the
+    // window exists: its start may show dialogs (the question about a file's program starts, a
+    // failed connect), each with an event loop of its own, and a signal then must not kill the
+    // program but close those dialogs and end it once the start is through.
+    TMainForm *window = nullptr;
+    TModalDialogCloser startDialogCloser;
     std::unique_ptr<TQuitSignals> quitSignals;
+    QString quitSignalsFailure;
     try {
-      quitSignals = std::make_unique<TQuitSignals>([&form] { form.close(); });
+      quitSignals = std::make_unique<TQuitSignals>([&window, &startDialogCloser] {
+        if (window)
+          window->close();
+        else
+          startDialogCloser.Start();
+      });
     } catch (const ECouldNotWatchQuitSignals &error) {
-      form.Log(LogColorError, error.Message());
+      quitSignalsFailure = error.Message();
     }
-    exitCode = TApplication::exec();
+
+    TMainForm form(ParseStartOptions(CommandLine()));
+    window = &form;
+    const bool quitDuringStart = startDialogCloser.Active();
+    startDialogCloser.Stop();
+    // Without the signals the program still works through its menu: it says so and runs on.
+    if (!quitSignalsFailure.isEmpty())
+      form.Log(LogColorError, quitSignalsFailure);
+    bool closed = false;
+    QObject::connect(&form, &TMainForm::Closed, &app, [&closed] {
+      closed = true;
+      QCoreApplication::quit();
+    });
+    if (quitDuringStart)
+      form.close();
+    if (!closed)
+      exitCode = TApplication::exec();
   }
   // The help windows close with the program.
   FreeHTMLHelp();
