@@ -18,6 +18,11 @@ set(CPACK_PACKAGE_HOMEPAGE_URL "https://www.klimo-zazaver.example/")
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Beyond the libraries: Qt's German texts (without them its buttons and file dialogs are English)
+# and the desktop's handler programs that the about box and the start question use (xdg-open,
+# xdg-mime). Qt's Wayland platform lets the window run as a native Wayland client.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n, xdg-utils")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

@@ -8,10 +8,6 @@
 #include "app_ui/ModalDialogCloser.h"
 #include "platform/QuitSignals.h"
 
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
-
 #include <cstdio>
 #include <memory>
 
@@ -41,11 +37,8 @@ int main(int argc, char **argv) {
   // The window decides when it is shown; hiding it must not end the program, closing it does.
   TApplication::setQuitOnLastWindowClosed(false);
 
-  // Standard buttons and file dialogs speak German.
-  QTranslator qtTranslator;
-  if (qtTranslator.load(QLocale(QLocale::German), QStringLiteral("qtbase"), QStringLiteral("_"),
-                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-    TApplication::installTranslator(&qtTranslator);
+  // Standard buttons and file dialogs speak German, whatever LANG says.
+  TApplication::LoadGermanQtTranslations();
 
   // Help opens in the program's own help window.
   HTMLHelp().SetViewer(std::make_unique<THelpWindowViewer>());

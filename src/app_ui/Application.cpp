@@ -3,6 +3,10 @@
 #include "support/Exceptions.h"
 #include "support/LogFormat.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
 #include <cstdio>
 
 namespace {
@@ -20,6 +24,18 @@ void ReportCriticalError(const QString &message) {
 } // namespace
 
 TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+
+bool TApplication::LoadGermanQtTranslations() {
+  // Owned by the application, so that it lives exactly as long as the texts it translates.
+  auto *translator = new QTranslator(instance());
+  if (!translator->load(QLocale(QLocale::German), QStringLiteral("qtbase"), QStringLiteral("_"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    delete translator;
+    return false;
+  }
+  installTranslator(translator);
+  return true;
+}
 
 void TApplication::SetCriticalErrorHandler(std::function<void(const QString &)> handler) {
   CriticalErrorHandler() = std::move(handler);

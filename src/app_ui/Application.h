@@ -16,4 +16,9 @@ public:
 
   // Receives the message of every escaped exception.
   static void SetCriticalErrorHandler(std::function<void(const QString &message)> handler);
+
+  // Qt's own texts (the standard buttons, the file dialogs) in German, whatever the locale says:
+  // the whole interface is German, and "Yes" under a German question reads as a fault. False
+  // when Qt's German translations are not installed (package qt6-translations-l10n).
+  static bool LoadGermanQtTranslations();
 };

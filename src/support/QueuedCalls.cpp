@@ -1,53 +1,69 @@
 #include "support/QueuedCalls.h"
 
-#include <QCoreApplication>
-#include <QEvent>
+#include <QMetaObject>
+#include <QPointer>
+#include <QSocketNotifier>
 
-#include <atomic>
+#include <cstdint>
+#include <sys/eventfd.h>
+#include <unistd.h>
 #include <utility>
 
-namespace {
-
-const QEvent::Type CallEventType = static_cast<QEvent::Type>(QEvent::User + 1025);
-
-// One posted call. Made by the posting thread, run and deleted by the receiving one (Qt deletes
-// an event where it delivers or drops it): the release store at the end of the posting orders
-// everything the poster wrote before what the receiver reads and frees.
-class TCallEvent : public QEvent {
-public:
-  explicit TCallEvent(std::function<void()> call) : QEvent(CallEventType), FCall(std::move(call)) {}
-  ~TCallEvent() override { FPublished.load(std::memory_order_acquire); }
-  TCallEvent(const TCallEvent &) = delete;
-  TCallEvent &operator=(const TCallEvent &) = delete;
-
-  void Publish() { FPublished.store(true, std::memory_order_release); }
-  void Run() {
-    FPublished.load(std::memory_order_acquire);
-    if (FCall)
-      FCall();
+TQueuedCalls::TQueuedCalls(QObject *parent) : QObject(parent) {
+  FWakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (FWakeFd >= 0) {
+    FNotifier = new QSocketNotifier(FWakeFd, QSocketNotifier::Read, this);
+    connect(FNotifier, &QSocketNotifier::activated, this, &TQueuedCalls::RunQueued);
   }
-
-private:
-  std::function<void()> FCall;
-  std::atomic<bool> FPublished{false};
-};
-
-} // namespace
-
-TQueuedCalls::TQueuedCalls(QObject *parent) : QObject(parent) {}
+  // Without a descriptor left the calls still arrive, woken by Qt's own queue (only the
+  // sanitizer would then see through it less well).
+}
 
 TQueuedCalls::~TQueuedCalls() {
-  // Dropped here rather than in QObject's destructor, while this is still a TQueuedCalls.
-  QCoreApplication::removePostedEvents(this, CallEventType);
+  delete FNotifier;
+  if (FWakeFd >= 0)
+    ::close(FWakeFd);
 }
 
 void TQueuedCalls::Post(std::function<void()> call) {
-  auto *event = new TCallEvent(std::move(call));
-  event->Publish();
-  QCoreApplication::postEvent(this, event);
+  bool wasEmpty = false;
+  {
+    const std::lock_guard lock(FMutex);
+    wasEmpty = FQueue.empty();
+    FQueue.push_back(std::move(call));
+  }
+  // One wake-up for a run of calls: the owner takes all that are queued when it wakes.
+  if (wasEmpty)
+    Wake();
 }
 
-void TQueuedCalls::customEvent(QEvent *event) {
-  if (event->type() == CallEventType)
-    static_cast<TCallEvent *>(event)->Run();
+void TQueuedCalls::Wake() {
+  if (FWakeFd >= 0) {
+    const std::uint64_t one = 1;
+    // Fails only when the counter is full, and then the owner is woken already.
+    [[maybe_unused]] const ssize_t written = ::write(FWakeFd, &one, sizeof one);
+    return;
+  }
+  QMetaObject::invokeMethod(this, &TQueuedCalls::RunQueued, Qt::QueuedConnection);
+}
+
+void TQueuedCalls::RunQueued() {
+  if (FWakeFd >= 0) {
+    std::uint64_t count = 0;
+    [[maybe_unused]] const ssize_t read = ::read(FWakeFd, &count, sizeof count);
+  }
+  std::deque<std::function<void()>> calls;
+  {
+    const std::lock_guard lock(FMutex);
+    calls.swap(FQueue);
+  }
+  // A call may end this object's life (its owner going away); the calls after it are then
+  // dropped, as queued calls are.
+  const QPointer<TQueuedCalls> alive(this);
+  for (std::function<void()> &call : calls) {
+    if (!alive)
+      return;
+    if (call)
+      call();
+  }
 }

@@ -40,7 +40,7 @@ protected:
   }
 
   // Delivers the completion messages already posted.
-  static void DeliverPosted() { QCoreApplication::sendPostedEvents(); }
+  static void DeliverPosted() { QCoreApplication::processEvents(); }
 
   TJob Job;
   std::atomic<int> NextResult = 0;
@@ -201,7 +201,7 @@ TEST(JobDestruction, RunsTheJobJustStartedToItsEnd) {
       job.Start();
     }
     ASSERT_TRUE(jobDone);
-    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     EXPECT_EQ(finishedCalls, 0);
   }
 }
@@ -229,7 +229,7 @@ TEST(JobDestruction, WaitsForTheRunningJobAndDropsItsResult) {
     });
   }
   EXPECT_TRUE(jobDone);
-  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
   EXPECT_EQ(finishedCalls, 0);
   opener.join();
 }

@@ -77,7 +77,11 @@ if command -v cpack >/dev/null && command -v lintian >/dev/null; then
   echo "- cpack -G DEB and lintian"
   (cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/deb" >/dev/null)
   deb=$(ls "$work"/deb/*.deb)
-  dpkg-deb -f "$deb" Depends | grep -q libqt6widgets6 || fail "Abhängigkeit von Qt Widgets fehlt"
+  depends=$(dpkg-deb -f "$deb" Depends)
+  for package in libqt6widgets6 qt6-translations-l10n xdg-utils; do
+    grep -q "$package" <<<"$depends" || fail "Abhängigkeit von $package fehlt"
+  done
+  dpkg-deb -f "$deb" Recommends | grep -q qt6-wayland || fail "Empfehlung qt6-wayland fehlt"
   [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "Paketversion ist nicht $version"
   status=0
   lintian --fail-on error,warning "$deb" >"$work/lintian.txt" 2>&1 || status=$?
