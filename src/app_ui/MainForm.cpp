@@ -180,7 +180,7 @@ void TMainForm::BuildTrayIcon() {
   FTrayIcon->SetHint(QStringLiteral("Klimo Zazaver"));
   FTrayIcon->SetIconName(QStringLiteral("TRAYOFF"));
   FTrayIcon->OnDblClick = [this] { ToggleMainWindow(); };
-  FTrayIcon->PopupMenu = FTrayMenu;
+  FTrayIcon->SetPopupMenu(FTrayMenu);
   FTrayIcon->SetVisible(true);
   UpdateTrayMenu();
 }
@@ -375,7 +375,7 @@ QMessageBox::StandardButton TMainForm::MessageDialog(const QString &text, TMsgDl
 void TMainForm::SetModalState(bool modal) {
   FModalState = modal;
   if (FTrayIcon)
-    FTrayIcon->Enabled = !modal;
+    FTrayIcon->SetEnabled(!modal);
 }
 
 void TMainForm::ShowError(const QString &text) { MessageDialog(text, mtError, QMessageBox::Ok); }

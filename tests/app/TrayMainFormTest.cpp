@@ -32,6 +32,7 @@ protected:
     SetTrayIconPlatformFactory([this] {
       auto platform = std::make_unique<TFakeTrayIconPlatform>();
       platform->Docked = Docked;
+      platform->ShowsMenu = HostShowsMenu;
       Platform = platform.get();
       return platform;
     });
@@ -69,6 +70,20 @@ protected:
   }
   QAction *TrayAction(int index) { return Form->TrayMenu().actions().value(index); }
   QString FirstTrayCaption() { return TrayAction(0)->text(); }
+  // Whether the tray menu's items (not its separators) are enabled: "all", "none" or "some".
+  QString TrayItemsEnabled() {
+    int enabled = 0;
+    int items = 0;
+    for (QAction *action : Form->TrayMenu().actions()) {
+      if (action->isSeparator())
+        continue;
+      ++items;
+      enabled += action->isEnabled() ? 1 : 0;
+    }
+    return enabled == items ? QStringLiteral("all")
+           : enabled == 0   ? QStringLiteral("none")
+                            : QStringLiteral("some");
+  }
   QAction *MenuAction(const QString &caption) {
     for (QAction *menu : Form->menuBar()->actions())
       for (QAction *action : menu->menu()->actions())
@@ -79,6 +94,7 @@ protected:
 
   QTemporaryDir Dir;
   bool Docked = true;
+  bool HostShowsMenu = false;
   TFakeTrayIconPlatform *Platform = nullptr;
   std::unique_ptr<TKlimoboxSimulator> Simulator;
   std::unique_ptr<TMainForm> Form;
@@ -96,6 +112,7 @@ TEST_F(TrayMainFormTest, StartedHiddenOnlyTheIconShowsAndADoubleClickTogglesTheW
   EXPECT_EQ(form.TrayIcon().IconName(), QStringLiteral("TRAYOFF"));
   EXPECT_EQ(Platform->Tip, QStringLiteral("Klimo Zazaver"));
   EXPECT_EQ(FirstTrayCaption(), QStringLiteral("&Klimo Zazaver öffnen"));
+  EXPECT_EQ(Platform->Exported, nullptr) << "the right button pops the menu up, not the area";
 
   Platform->OnDoubleClick();
   EXPECT_TRUE(form.isVisible());
@@ -117,7 +134,7 @@ TEST_F(TrayMainFormTest, TheTrayMenuHasItsItemsInOrderWithTheBoldDefaultFirst) {
                          QStringLiteral("-"), QStringLiteral("Klimo Zazaver &beenden")}));
   EXPECT_EQ(Form->TrayMenu().defaultAction(), TrayAction(0));
   EXPECT_TRUE(TrayAction(0)->font().bold());
-  EXPECT_EQ(Form->TrayIcon().PopupMenu, &Form->TrayMenu());
+  EXPECT_EQ(Form->TrayIcon().PopupMenu(), &Form->TrayMenu());
 
   TrayAction(2)->trigger();
   MenuAction(QStringLiteral("&Hilfethemen"))->trigger();
@@ -183,6 +200,35 @@ TEST_F(TrayMainFormTest, WhileADialogIsOpenTheIconOnlyBeeps) {
   EXPECT_EQ(Beeps, 2);
 }
 
+// A StatusNotifierItem host: its left click activates, it shows the exported menu itself.
+TEST_F(TrayMainFormTest, OnAHostTheActivationTogglesAndTheMenuIsExported) {
+  HostShowsMenu = true;
+  TMainForm &form = CreateForm({QStringLiteral("/hidden")});
+  EXPECT_EQ(Platform->Exported, &form.TrayMenu());
+  EXPECT_EQ(FirstTrayCaption(), QStringLiteral("&Klimo Zazaver öffnen"));
+
+  Platform->OnActivate();
+  EXPECT_TRUE(form.isVisible());
+  EXPECT_EQ(FirstTrayCaption(), QStringLiteral("&Klimo Zazaver schließen"));
+
+  bool visibleDuringDialog = false;
+  QString itemsDuringDialog;
+  DuringDialog = [&] {
+    Platform->OnActivate();
+    visibleDuringDialog = form.isVisible();
+    itemsDuringDialog = TrayItemsEnabled();
+  };
+  form.MessageDialog(QStringLiteral("Test"), mtInformation, QMessageBox::Ok);
+  EXPECT_EQ(Beeps, 1);
+  EXPECT_TRUE(visibleDuringDialog) << "the activation during the dialog hid the window";
+  EXPECT_EQ(itemsDuringDialog, QStringLiteral("none"));
+  EXPECT_EQ(TrayItemsEnabled(), QStringLiteral("all"));
+
+  Platform->OnActivate();
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_EQ(FirstTrayCaption(), QStringLiteral("&Klimo Zazaver öffnen"));
+}
+
 TEST_F(TrayMainFormTest, TheAboutBoxIsModalAndAnswersF1With1006) {
   TMainForm &form = CreateForm({});
   bool checked = false;
@@ -191,7 +237,7 @@ TEST_F(TrayMainFormTest, TheAboutBoxIsModalAndAnswersF1With1006) {
     ASSERT_NE(about, nullptr);
     EXPECT_EQ(about->windowTitle(), QStringLiteral("Über Klimo Zazaver"));
     EXPECT_TRUE(form.ModalState());
-    EXPECT_FALSE(form.TrayIcon().Enabled);
+    EXPECT_FALSE(form.TrayIcon().Enabled());
     QWidget *focus = about->focusWidget() ? about->focusWidget() : about;
     QTest::keyClick(focus, Qt::Key_F1);
     QTest::keyClick(focus, Qt::Key_Escape);
@@ -200,7 +246,7 @@ TEST_F(TrayMainFormTest, TheAboutBoxIsModalAndAnswersF1With1006) {
   MenuAction(QStringLiteral("&Über..."))->trigger();
   EXPECT_TRUE(checked);
   EXPECT_FALSE(form.ModalState());
-  EXPECT_TRUE(form.TrayIcon().Enabled);
+  EXPECT_TRUE(form.TrayIcon().Enabled());
   EXPECT_EQ(HelpRequests, std::vector<int>{1006});
 }
 
