@@ -229,6 +229,54 @@ TEST_F(TrayMainFormTest, OnAHostTheActivationTogglesAndTheMenuIsExported) {
   EXPECT_EQ(FirstTrayCaption(), QStringLiteral("&Klimo Zazaver öffnen"));
 }
 
+// A message box over a dialog (a name clash in the properties dialog, the save question of a quit
+// signal) closes first; the tray stays off until the dialog below closes too.
+TEST_F(TrayMainFormTest, TheModalStateEndsOnlyWithTheOutermostDialog) {
+  for (const bool host : {false, true}) {
+    SCOPED_TRACE(host);
+    HostShowsMenu = host;
+    Beeps = 0;
+    Boxes.clear();
+    TMainForm &form = CreateForm({QStringLiteral("/hidden")});
+    const auto click = [&] { host ? Platform->OnActivate() : Platform->OnDoubleClick(); };
+
+    form.SetModalState(true);
+    int beepsInBox = -1;
+    DuringDialog = [&] {
+      // Two message boxes deep: the inner one opens nothing more.
+      if (Boxes.size() > 1)
+        return;
+      form.MessageDialog(QStringLiteral("innen"), mtError, QMessageBox::Ok);
+      click();
+      beepsInBox = Beeps;
+    };
+    form.MessageDialog(QStringLiteral("außen"), mtConfirmation, QMessageBox::Ok);
+    DuringDialog = nullptr;
+    EXPECT_EQ(beepsInBox, 1);
+    EXPECT_TRUE(form.ModalState());
+    EXPECT_FALSE(form.TrayIcon().Enabled());
+    EXPECT_EQ(TrayItemsEnabled(), host ? QStringLiteral("none") : QStringLiteral("all"));
+    click();
+    EXPECT_EQ(Beeps, 2);
+    EXPECT_FALSE(form.isVisible());
+
+    form.SetModalState(false);
+    EXPECT_FALSE(form.ModalState());
+    EXPECT_TRUE(form.TrayIcon().Enabled());
+    EXPECT_EQ(TrayItemsEnabled(), QStringLiteral("all"));
+    click();
+    EXPECT_TRUE(form.isVisible());
+
+    // One end too many leaves no debt behind: the next dialog still turns the tray off.
+    form.SetModalState(false);
+    form.SetModalState(true);
+    EXPECT_TRUE(form.ModalState());
+    EXPECT_FALSE(form.TrayIcon().Enabled());
+    form.SetModalState(false);
+    Form.reset();
+  }
+}
+
 TEST_F(TrayMainFormTest, TheAboutBoxIsModalAndAnswersF1With1006) {
   TMainForm &form = CreateForm({});
   bool checked = false;
