@@ -277,6 +277,30 @@ TEST_F(TrayMainFormTest, TheModalStateEndsOnlyWithTheOutermostDialog) {
   }
 }
 
+// The quit signal's save question while the about box is open: answered with Cancel, the program
+// stays, and the tray stays off until the about box closes.
+TEST_F(TrayMainFormTest, TheSaveQuestionOverTheAboutBoxLeavesTheTrayOff) {
+  TMainForm &form = CreateForm({});
+  form.Document().SetModified(true);
+  bool checked = false;
+  QTimer::singleShot(0, [&] {
+    QWidget *about = QApplication::activeModalWidget();
+    ASSERT_NE(about, nullptr);
+    EXPECT_FALSE(form.close()) << "Cancel keeps the program";
+    EXPECT_EQ(Boxes.size(), 1);
+    EXPECT_TRUE(form.ModalState());
+    Platform->OnDoubleClick();
+    EXPECT_EQ(Beeps, 1);
+    EXPECT_TRUE(form.isVisible());
+    QTest::keyClick(about->focusWidget() ? about->focusWidget() : about, Qt::Key_Escape);
+    checked = true;
+  });
+  form.ShowAbout();
+  EXPECT_TRUE(checked);
+  EXPECT_FALSE(form.ModalState());
+  EXPECT_TRUE(form.TrayIcon().Enabled());
+}
+
 TEST_F(TrayMainFormTest, TheAboutBoxIsModalAndAnswersF1With1006) {
   TMainForm &form = CreateForm({});
   bool checked = false;
