@@ -180,7 +180,7 @@ void TMainForm::BuildTrayIcon() {
   FTrayIcon->SetHint(QStringLiteral("Klimo Zazaver"));
   FTrayIcon->SetIconName(QStringLiteral("TRAYOFF"));
   FTrayIcon->OnDblClick = [this] { ToggleMainWindow(); };
-  FTrayIcon->PopupMenu = FTrayMenu;
+  FTrayIcon->SetPopupMenu(FTrayMenu);
   FTrayIcon->SetVisible(true);
   UpdateTrayMenu();
 }
@@ -373,9 +373,14 @@ QMessageBox::StandardButton TMainForm::MessageDialog(const QString &text, TMsgDl
 }
 
 void TMainForm::SetModalState(bool modal) {
-  FModalState = modal;
+  // Dialogs nest (a message box over the properties dialog), so the tray comes back only when the
+  // outermost one closes.
+  if (modal)
+    ++FModalDepth;
+  else if (FModalDepth > 0)
+    --FModalDepth;
   if (FTrayIcon)
-    FTrayIcon->Enabled = !modal;
+    FTrayIcon->SetEnabled(FModalDepth == 0);
 }
 
 void TMainForm::ShowError(const QString &text) { MessageDialog(text, mtError, QMessageBox::Ok); }

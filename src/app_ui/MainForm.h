@@ -38,8 +38,10 @@ public:
   QMessageBox::StandardButton
   MessageDialog(const QString &text, TMsgDlgType type, QMessageBox::StandardButtons buttons,
                 QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+  // Called with true before and with false after every modal dialog or message box; while one is
+  // open the tray icon refuses clicks.
   void SetModalState(bool modal) override;
-  bool ModalState() const { return FModalState; }
+  bool ModalState() const { return FModalDepth > 0; }
 
   void Connect();
   void Disconnect();
@@ -117,7 +119,8 @@ private:
   void BuildHelpMenu();
   void BuildTrayIcon();
 
-  bool FModalState = false;
+  // The number of modal dialogs and message boxes open, one over the other.
+  int FModalDepth = 0;
 
   QTabWidget *FPages = nullptr;
   TDevicePage *FDevicePage = nullptr;

@@ -2,25 +2,47 @@
 
 #include "app_ui/AppIcons.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QDBusConnection>
+#include <QDBusInterface>
 #include <QMenu>
 #include <QSystemTrayIcon>
 
 namespace {
 
+// Qt shows the icon as a StatusNotifierItem when, as it creates the icon, a watcher on the session
+// bus reports a registered host; it reads that property through the watcher's introspection and
+// keeps its choice for the life of the program. Asking the same question right after Qt did gives
+// the same answer. A platform without a notification area (offscreen) has none of either kind, and
+// the bus is then not asked at all.
+bool StatusNotifierHostRegistered() {
+  if (!QSystemTrayIcon::isSystemTrayAvailable())
+    return false;
+  const QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.isConnected())
+    return false;
+  const QDBusInterface watcher(QStringLiteral("org.kde.StatusNotifierWatcher"),
+                               QStringLiteral("/StatusNotifierWatcher"),
+                               QStringLiteral("org.kde.StatusNotifierWatcher"), bus);
+  return watcher.isValid() && watcher.property("IsStatusNotifierHostRegistered").toBool();
+}
+
 class TQtTrayIconPlatform final : public TTrayIconPlatform {
 public:
-  TQtTrayIconPlatform() {
+  TQtTrayIconPlatform() : FShowsMenuItself(StatusNotifierHostRegistered()) {
     QObject::connect(&FIcon, &QSystemTrayIcon::activated,
-                     [this](QSystemTrayIcon::ActivationReason reason) {
-                       if (reason == QSystemTrayIcon::DoubleClick && OnDoubleClick)
-                         OnDoubleClick();
-                       else if (reason == QSystemTrayIcon::Context && OnContextClick)
-                         OnContextClick(QCursor::pos());
-                     });
+                     [this](QSystemTrayIcon::ActivationReason reason) { Activated(reason); });
   }
   bool Available() const override { return QSystemTrayIcon::isSystemTrayAvailable(); }
+  bool ShowsMenuItself() const override { return FShowsMenuItself; }
+  // Only there: an XEmbed area would let Qt pop the menu up on the right button by itself, past
+  // the check for an open dialog.
+  void ExportMenu(QMenu *menu) override {
+    if (FShowsMenuItself)
+      FIcon.setContextMenu(menu);
+  }
   // Qt docks the icon whenever a notification area exists, also one that appears or restarts
   // later, so showing it cannot fail here.
   bool Add(const QIcon &icon, const QString &tip) override {
@@ -39,7 +61,28 @@ public:
   }
 
 private:
+  // A host's "Activate" arrives as Trigger, which an XEmbed area sends for every single left click
+  // (and that does nothing here); hosts send no double click.
+  void Activated(QSystemTrayIcon::ActivationReason reason) {
+    switch (reason) {
+    case QSystemTrayIcon::DoubleClick:
+      if (OnDoubleClick)
+        OnDoubleClick();
+      break;
+    case QSystemTrayIcon::Context:
+      if (OnContextClick)
+        OnContextClick(QCursor::pos());
+      break;
+    case QSystemTrayIcon::Trigger:
+      if (FShowsMenuItself && OnActivate)
+        OnActivate();
+      break;
+    default: break;
+    }
+  }
+
   QSystemTrayIcon FIcon;
+  const bool FShowsMenuItself;
 };
 
 std::function<std::unique_ptr<TTrayIconPlatform>()> &PlatformFactory() {
@@ -64,6 +107,8 @@ TTrayIcon::TTrayIcon(std::unique_ptr<TTrayIconPlatform> platform)
       FDefaultIcon(AppIcon(QStringLiteral("MAINICON"))) {
   FPlatform->OnDoubleClick = [this] { DoubleClicked(); };
   FPlatform->OnContextClick = [this](const QPoint &position) { ContextClicked(position); };
+  // The host's left click stands for the double click it never sends.
+  FPlatform->OnActivate = [this] { DoubleClicked(); };
 }
 
 TTrayIcon::~TTrayIcon() {
@@ -104,6 +149,45 @@ void TTrayIcon::SetVisible(bool visible) {
     DeleteIcon();
 }
 
+void TTrayIcon::SetEnabled(bool enabled) {
+  if (enabled == FEnabled)
+    return;
+  FEnabled = enabled;
+  if (enabled)
+    RestoreMenuItems();
+  else
+    DisableExportedMenuItems();
+}
+
+void TTrayIcon::SetPopupMenu(QMenu *menu) {
+  if (menu == FPopupMenu)
+    return;
+  RestoreMenuItems();
+  FPopupMenu = menu;
+  if (FPlatform->ShowsMenuItself())
+    FPlatform->ExportMenu(menu);
+  if (!FEnabled)
+    DisableExportedMenuItems();
+}
+
+void TTrayIcon::DisableExportedMenuItems() {
+  if (!FPopupMenu || !FPlatform->ShowsMenuItself())
+    return;
+  for (QAction *item : FPopupMenu->actions()) {
+    if (item->isSeparator() || !item->isEnabled())
+      continue;
+    item->setEnabled(false);
+    FDisabledItems.emplace_back(item);
+  }
+}
+
+void TTrayIcon::RestoreMenuItems() {
+  for (const QPointer<QAction> &item : FDisabledItems)
+    if (item)
+      item->setEnabled(true);
+  FDisabledItems.clear();
+}
+
 void TTrayIcon::AddIcon() {
   if (!FPlatform->Add(CurrentIcon(), TipText()))
     throw ECouldNotAddIcon();
@@ -128,17 +212,17 @@ QString TTrayIcon::TipText() const { return FHint.left(MaxTipLength); }
 void TTrayIcon::DoubleClicked() {
   if (!OnDblClick)
     return;
-  if (Enabled)
+  if (FEnabled)
     OnDblClick();
   else if (OnBeep)
     OnBeep();
 }
 
 void TTrayIcon::ContextClicked(const QPoint &position) {
-  if (!PopupMenu)
+  if (!FPopupMenu)
     return;
-  if (Enabled)
-    PopupMenu->popup(position);
+  if (FEnabled)
+    FPopupMenu->popup(position);
   else if (OnBeep)
     OnBeep();
 }

@@ -4,11 +4,14 @@
 
 #include <QIcon>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
+class QAction;
 class QMenu;
 
 KZ_BASE_EXCEPTION(ETrayIcon, EKlimoZazaver)
@@ -19,12 +22,21 @@ KZ_EXCEPTION(ECouldNotDeleteIcon, ETrayIcon, "Symbol konnte nicht entfernt werde
 
 // The notification area as the icon sees it. The Qt implementation docks the icon again by itself
 // when the notification area restarts or appears later; tests replace it with a fake.
+//
+// Two kinds exist. An XEmbed area (a window of the X server) sends the mouse events on the icon and
+// leaves the menu to the program. A StatusNotifierItem host on the session bus sends no double
+// click: its left click activates the item, and it shows the menu the item exports itself.
 class TTrayIconPlatform {
 public:
   virtual ~TTrayIconPlatform() = default;
 
   // A notification area exists right now.
   virtual bool Available() const = 0;
+  // The notification area shows the exported menu itself and activates the icon instead of
+  // sending clicks (a StatusNotifierItem host).
+  virtual bool ShowsMenuItself() const = 0;
+  // Hands the menu to a notification area that shows it itself.
+  virtual void ExportMenu(QMenu *menu) = 0;
   // Each returns false when the notification area refused.
   virtual bool Add(const QIcon &icon, const QString &tip) = 0;
   virtual bool Modify(const QIcon &icon, const QString &tip) = 0;
@@ -34,6 +46,8 @@ public:
   // position on the screen.
   std::function<void()> OnDoubleClick;
   std::function<void(const QPoint &position)> OnContextClick;
+  // The host's activation of the item (its left click).
+  std::function<void()> OnActivate;
 };
 
 // The platform new tray icons get: QSystemTrayIcon, unless a test installed a factory (nullptr
@@ -42,8 +56,9 @@ std::unique_ptr<TTrayIconPlatform> MakeTrayIconPlatform();
 void SetTrayIconPlatformFactory(std::function<std::unique_ptr<TTrayIconPlatform>()> factory);
 
 // The program's icon in the notification area: a picture loaded by resource name, a tip, a popup
-// menu for the right button and a handler for the left double click. While not Enabled (a dialog
-// of the program is open) both clicks only beep.
+// menu for the right button and a handler for the left double click, which a host's activation
+// calls as well. While not Enabled (a dialog of the program is open) the clicks and the activation
+// only beep, and the items of a menu the host shows itself are disabled.
 class TTrayIcon {
 public:
   // The tip shows at most this many characters.
@@ -64,8 +79,11 @@ public:
   bool Visible() const { return FVisible; }
   void SetVisible(bool visible);
 
-  bool Enabled = true;
-  QMenu *PopupMenu = nullptr;
+  bool Enabled() const { return FEnabled; }
+  void SetEnabled(bool enabled);
+  QMenu *PopupMenu() const { return FPopupMenu; }
+  // Exports the menu where the notification area shows it itself.
+  void SetPopupMenu(QMenu *menu);
   std::function<void()> OnDblClick;
   // The system's default beep; tests count it instead.
   std::function<void()> OnBeep;
@@ -86,6 +104,10 @@ public:
 private:
   void DoubleClicked();
   void ContextClicked(const QPoint &position);
+  // A host shows its menu whenever it likes, also during a dialog: there the items are disabled
+  // instead, and afterwards exactly those enabled again.
+  void DisableExportedMenuItems();
+  void RestoreMenuItems();
 
   std::unique_ptr<TTrayIconPlatform> FPlatform;
   QIcon FDefaultIcon;
@@ -93,4 +115,7 @@ private:
   QString FIconName;
   QString FHint;
   bool FVisible = false;
+  bool FEnabled = true;
+  QMenu *FPopupMenu = nullptr;
+  std::vector<QPointer<QAction>> FDisabledItems;
 };

@@ -4,10 +4,13 @@
 
 #include <QStringList>
 
-// A notification area that records what it is asked and can refuse.
+// A notification area that records what it is asked and can refuse. With ShowsMenu it stands for a
+// StatusNotifierItem host, which shows the exported menu itself and sends OnActivate.
 class TFakeTrayIconPlatform final : public TTrayIconPlatform {
 public:
   bool Available() const override { return Docked; }
+  bool ShowsMenuItself() const override { return ShowsMenu; }
+  void ExportMenu(QMenu *menu) override { Exported = menu; }
   bool Add(const QIcon &icon, const QString &tip) override {
     return Record(QStringLiteral("Add"), icon, tip);
   }
@@ -17,6 +20,8 @@ public:
   bool Delete() override { return Record(QStringLiteral("Delete"), Icon, Tip); }
 
   bool Docked = true;
+  bool ShowsMenu = false;
+  QMenu *Exported = nullptr;
   bool Refuse = false;
   QStringList Calls;
   // Also written when set: survives the platform, which the icon owns.

@@ -109,16 +109,16 @@ TEST_F(TrayIconTest, RefusalsRaiseTheirErrorsAndKeepTheState) {
 TEST_F(TrayIconTest, ClicksWorkOnlyWhileEnabledAndOtherwiseBeep) {
   QMenu menu;
   menu.addAction(QStringLiteral("x"));
-  Icon->PopupMenu = &menu;
+  Icon->SetPopupMenu(&menu);
 
-  Icon->Enabled = false;
+  Icon->SetEnabled(false);
   Platform->OnDoubleClick();
   Platform->OnContextClick(QPoint(10, 10));
   EXPECT_EQ(Beeps, 2);
   EXPECT_EQ(DoubleClicks, 0);
   EXPECT_FALSE(menu.isVisible());
 
-  Icon->Enabled = true;
+  Icon->SetEnabled(true);
   Platform->OnDoubleClick();
   Platform->OnContextClick(QPoint(10, 10));
   EXPECT_EQ(Beeps, 2);
@@ -127,12 +127,64 @@ TEST_F(TrayIconTest, ClicksWorkOnlyWhileEnabledAndOtherwiseBeep) {
   menu.hide();
 
   // Without a handler or a menu a click means nothing, not even a beep.
-  Icon->Enabled = false;
+  Icon->SetEnabled(false);
   Icon->OnDblClick = nullptr;
-  Icon->PopupMenu = nullptr;
+  Icon->SetPopupMenu(nullptr);
   Platform->OnDoubleClick();
   Platform->OnContextClick(QPoint(10, 10));
+  Platform->OnActivate();
   EXPECT_EQ(Beeps, 2);
+}
+
+TEST_F(TrayIconTest, AHostsActivationDoesWhatTheDoubleClickDoes) {
+  Platform->ShowsMenu = true;
+  Platform->OnActivate();
+  EXPECT_EQ(DoubleClicks, 1);
+  EXPECT_EQ(Beeps, 0);
+  Icon->SetEnabled(false);
+  Platform->OnActivate();
+  EXPECT_EQ(DoubleClicks, 1);
+  EXPECT_EQ(Beeps, 1);
+}
+
+// Only a host that shows the menu itself gets it, and only there do its items go grey during a
+// dialog: an XEmbed area cannot open the menu then at all. Items that were disabled before stay so.
+TEST_F(TrayIconTest, TheMenuIsExportedOnlyToAHostAndItsItemsAreDisabledDuringADialog) {
+  for (const bool host : {false, true}) {
+    SCOPED_TRACE(host);
+    Platform->ShowsMenu = host;
+    Platform->Exported = nullptr;
+    Icon->SetPopupMenu(nullptr);
+    Icon->SetEnabled(true);
+    QMenu menu;
+    QAction *open = menu.addAction(QStringLiteral("öffnen"));
+    QAction *separator = menu.addSeparator();
+    QAction *greyed = menu.addAction(QStringLiteral("grau"));
+    greyed->setEnabled(false);
+    Icon->SetPopupMenu(&menu);
+    EXPECT_EQ(Platform->Exported, host ? &menu : nullptr);
+
+    Icon->SetEnabled(false);
+    EXPECT_EQ(open->isEnabled(), !host);
+    EXPECT_TRUE(separator->isEnabled());
+    EXPECT_FALSE(greyed->isEnabled());
+    Icon->SetEnabled(false);
+    Icon->SetEnabled(true);
+    EXPECT_TRUE(open->isEnabled());
+    EXPECT_FALSE(greyed->isEnabled());
+
+    // A menu handed over during a dialog is disabled at once; the one it replaces comes back.
+    QMenu other;
+    QAction *quit = other.addAction(QStringLiteral("beenden"));
+    Icon->SetEnabled(false);
+    Icon->SetPopupMenu(&other);
+    EXPECT_TRUE(open->isEnabled());
+    EXPECT_EQ(quit->isEnabled(), !host);
+    EXPECT_EQ(Platform->Exported, host ? &other : nullptr);
+    Icon->SetEnabled(true);
+    EXPECT_TRUE(quit->isEnabled());
+    Icon->SetPopupMenu(nullptr);
+  }
 }
 
 TEST(TrayIconLifetime, AVisibleIconIsRemovedAtTheEndEvenWhenRefused) {

@@ -32,6 +32,7 @@ protected:
     SetTrayIconPlatformFactory([this] {
       auto platform = std::make_unique<TFakeTrayIconPlatform>();
       platform->Docked = Docked;
+      platform->ShowsMenu = HostShowsMenu;
       Platform = platform.get();
       return platform;
     });
@@ -69,6 +70,20 @@ protected:
   }
   QAction *TrayAction(int index) { return Form->TrayMenu().actions().value(index); }
   QString FirstTrayCaption() { return TrayAction(0)->text(); }
+  // Whether the tray menu's items (not its separators) are enabled: "all", "none" or "some".
+  QString TrayItemsEnabled() {
+    int enabled = 0;
+    int items = 0;
+    for (QAction *action : Form->TrayMenu().actions()) {
+      if (action->isSeparator())
+        continue;
+      ++items;
+      enabled += action->isEnabled() ? 1 : 0;
+    }
+    return enabled == items ? QStringLiteral("all")
+           : enabled == 0   ? QStringLiteral("none")
+                            : QStringLiteral("some");
+  }
   QAction *MenuAction(const QString &caption) {
     for (QAction *menu : Form->menuBar()->actions())
       for (QAction *action : menu->menu()->actions())
@@ -79,6 +94,7 @@ protected:
 
   QTemporaryDir Dir;
   bool Docked = true;
+  bool HostShowsMenu = false;
   TFakeTrayIconPlatform *Platform = nullptr;
   std::unique_ptr<TKlimoboxSimulator> Simulator;
   std::unique_ptr<TMainForm> Form;
@@ -96,6 +112,7 @@ TEST_F(TrayMainFormTest, StartedHiddenOnlyTheIconShowsAndADoubleClickTogglesTheW
   EXPECT_EQ(form.TrayIcon().IconName(), QStringLiteral("TRAYOFF"));
   EXPECT_EQ(Platform->Tip, QStringLiteral("Klimo Zazaver"));
   EXPECT_EQ(FirstTrayCaption(), QStringLiteral("&Klimo Zazaver öffnen"));
+  EXPECT_EQ(Platform->Exported, nullptr) << "the right button pops the menu up, not the area";
 
   Platform->OnDoubleClick();
   EXPECT_TRUE(form.isVisible());
@@ -117,7 +134,7 @@ TEST_F(TrayMainFormTest, TheTrayMenuHasItsItemsInOrderWithTheBoldDefaultFirst) {
                          QStringLiteral("-"), QStringLiteral("Klimo Zazaver &beenden")}));
   EXPECT_EQ(Form->TrayMenu().defaultAction(), TrayAction(0));
   EXPECT_TRUE(TrayAction(0)->font().bold());
-  EXPECT_EQ(Form->TrayIcon().PopupMenu, &Form->TrayMenu());
+  EXPECT_EQ(Form->TrayIcon().PopupMenu(), &Form->TrayMenu());
 
   TrayAction(2)->trigger();
   MenuAction(QStringLiteral("&Hilfethemen"))->trigger();
@@ -183,6 +200,107 @@ TEST_F(TrayMainFormTest, WhileADialogIsOpenTheIconOnlyBeeps) {
   EXPECT_EQ(Beeps, 2);
 }
 
+// A StatusNotifierItem host: its left click activates, it shows the exported menu itself.
+TEST_F(TrayMainFormTest, OnAHostTheActivationTogglesAndTheMenuIsExported) {
+  HostShowsMenu = true;
+  TMainForm &form = CreateForm({QStringLiteral("/hidden")});
+  EXPECT_EQ(Platform->Exported, &form.TrayMenu());
+  EXPECT_EQ(FirstTrayCaption(), QStringLiteral("&Klimo Zazaver öffnen"));
+
+  Platform->OnActivate();
+  EXPECT_TRUE(form.isVisible());
+  EXPECT_EQ(FirstTrayCaption(), QStringLiteral("&Klimo Zazaver schließen"));
+
+  bool visibleDuringDialog = false;
+  QString itemsDuringDialog;
+  DuringDialog = [&] {
+    Platform->OnActivate();
+    visibleDuringDialog = form.isVisible();
+    itemsDuringDialog = TrayItemsEnabled();
+  };
+  form.MessageDialog(QStringLiteral("Test"), mtInformation, QMessageBox::Ok);
+  EXPECT_EQ(Beeps, 1);
+  EXPECT_TRUE(visibleDuringDialog) << "the activation during the dialog hid the window";
+  EXPECT_EQ(itemsDuringDialog, QStringLiteral("none"));
+  EXPECT_EQ(TrayItemsEnabled(), QStringLiteral("all"));
+
+  Platform->OnActivate();
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_EQ(FirstTrayCaption(), QStringLiteral("&Klimo Zazaver öffnen"));
+}
+
+// A message box over a dialog (a name clash in the properties dialog, the save question of a quit
+// signal) closes first; the tray stays off until the dialog below closes too.
+TEST_F(TrayMainFormTest, TheModalStateEndsOnlyWithTheOutermostDialog) {
+  for (const bool host : {false, true}) {
+    SCOPED_TRACE(host);
+    HostShowsMenu = host;
+    Beeps = 0;
+    Boxes.clear();
+    TMainForm &form = CreateForm({QStringLiteral("/hidden")});
+    const auto click = [&] { host ? Platform->OnActivate() : Platform->OnDoubleClick(); };
+
+    form.SetModalState(true);
+    int beepsInBox = -1;
+    DuringDialog = [&] {
+      // Two message boxes deep: the inner one opens nothing more.
+      if (Boxes.size() > 1)
+        return;
+      form.MessageDialog(QStringLiteral("innen"), mtError, QMessageBox::Ok);
+      click();
+      beepsInBox = Beeps;
+    };
+    form.MessageDialog(QStringLiteral("außen"), mtConfirmation, QMessageBox::Ok);
+    DuringDialog = nullptr;
+    EXPECT_EQ(beepsInBox, 1);
+    EXPECT_TRUE(form.ModalState());
+    EXPECT_FALSE(form.TrayIcon().Enabled());
+    EXPECT_EQ(TrayItemsEnabled(), host ? QStringLiteral("none") : QStringLiteral("all"));
+    click();
+    EXPECT_EQ(Beeps, 2);
+    EXPECT_FALSE(form.isVisible());
+
+    form.SetModalState(false);
+    EXPECT_FALSE(form.ModalState());
+    EXPECT_TRUE(form.TrayIcon().Enabled());
+    EXPECT_EQ(TrayItemsEnabled(), QStringLiteral("all"));
+    click();
+    EXPECT_TRUE(form.isVisible());
+
+    // One end too many leaves no debt behind: the next dialog still turns the tray off.
+    form.SetModalState(false);
+    form.SetModalState(true);
+    EXPECT_TRUE(form.ModalState());
+    EXPECT_FALSE(form.TrayIcon().Enabled());
+    form.SetModalState(false);
+    Form.reset();
+  }
+}
+
+// The quit signal's save question while the about box is open: answered with Cancel, the program
+// stays, and the tray stays off until the about box closes.
+TEST_F(TrayMainFormTest, TheSaveQuestionOverTheAboutBoxLeavesTheTrayOff) {
+  TMainForm &form = CreateForm({});
+  form.Document().SetModified(true);
+  bool checked = false;
+  QTimer::singleShot(0, [&] {
+    QWidget *about = QApplication::activeModalWidget();
+    ASSERT_NE(about, nullptr);
+    EXPECT_FALSE(form.close()) << "Cancel keeps the program";
+    EXPECT_EQ(Boxes.size(), 1);
+    EXPECT_TRUE(form.ModalState());
+    Platform->OnDoubleClick();
+    EXPECT_EQ(Beeps, 1);
+    EXPECT_TRUE(form.isVisible());
+    QTest::keyClick(about->focusWidget() ? about->focusWidget() : about, Qt::Key_Escape);
+    checked = true;
+  });
+  form.ShowAbout();
+  EXPECT_TRUE(checked);
+  EXPECT_FALSE(form.ModalState());
+  EXPECT_TRUE(form.TrayIcon().Enabled());
+}
+
 TEST_F(TrayMainFormTest, TheAboutBoxIsModalAndAnswersF1With1006) {
   TMainForm &form = CreateForm({});
   bool checked = false;
@@ -191,7 +309,7 @@ TEST_F(TrayMainFormTest, TheAboutBoxIsModalAndAnswersF1With1006) {
     ASSERT_NE(about, nullptr);
     EXPECT_EQ(about->windowTitle(), QStringLiteral("Über Klimo Zazaver"));
     EXPECT_TRUE(form.ModalState());
-    EXPECT_FALSE(form.TrayIcon().Enabled);
+    EXPECT_FALSE(form.TrayIcon().Enabled());
     QWidget *focus = about->focusWidget() ? about->focusWidget() : about;
     QTest::keyClick(focus, Qt::Key_F1);
     QTest::keyClick(focus, Qt::Key_Escape);
@@ -200,7 +318,7 @@ TEST_F(TrayMainFormTest, TheAboutBoxIsModalAndAnswersF1With1006) {
   MenuAction(QStringLiteral("&Über..."))->trigger();
   EXPECT_TRUE(checked);
   EXPECT_FALSE(form.ModalState());
-  EXPECT_TRUE(form.TrayIcon().Enabled);
+  EXPECT_TRUE(form.TrayIcon().Enabled());
   EXPECT_EQ(HelpRequests, std::vector<int>{1006});
 }
 
