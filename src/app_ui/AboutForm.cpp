@@ -127,6 +127,7 @@ TAboutForm::TAboutForm(QWidget *parent)
   FButton->setDefault(true);
   FButton->setAutoDefault(true);
   MakeOwnerModal(this);
+  ForwardStatusTips(this);
   FButton->resize(FButton->sizeHint().expandedTo(QSize(75, 25)));
   connect(FButton, &QPushButton::clicked, this, &QDialog::accept);
 }

@@ -72,6 +72,7 @@ template <typename TControl> TControl *Hinted(TControl *control, const char *hin
 TEventPropertiesForm::TEventPropertiesForm(QWidget *owner) : QDialog(owner) {
   SetHelpContext(this, HelpContextId);
   MakeOwnerModal(this);
+  ForwardStatusTips(this);
   FProperties.Trigger = etAbove;
   BuildControls();
 }

@@ -32,6 +32,7 @@ TNewEventForm::TNewEventForm(QWidget *owner) : QDialog(owner) {
   setWindowTitle(QStringLiteral("Neues Ereignis"));
   SetHelpContext(this, HelpContextId);
   MakeOwnerModal(this);
+  ForwardStatusTips(this);
 
   QuantityGroup = new QGroupBox(QStringLiteral("&Zu überwachende Größe"), this);
   int top = GroupContentTop(QuantityGroup);
