@@ -1,6 +1,7 @@
 #include "app_ui/AboutForm.h"
 
 #include "app_base_ui/Hints.h"
+#include "app_base_ui/OwnerModal.h"
 #include "app_ui/AppIcons.h"
 #include "platform/Web.h"
 #include "support/HelpRequest.h"
@@ -125,6 +126,8 @@ TAboutForm::TAboutForm(QWidget *parent)
   // Enter presses the default button; Esc rejects the dialog: both close it.
   FButton->setDefault(true);
   FButton->setAutoDefault(true);
+  MakeOwnerModal(this);
+  ForwardStatusTips(this);
   FButton->resize(FButton->sizeHint().expandedTo(QSize(75, 25)));
   connect(FButton, &QPushButton::clicked, this, &QDialog::accept);
 }

@@ -56,8 +56,7 @@ public:
 
 // The in-place editor of a caption refuses what an event file cannot store, and the text it
 // ends with goes to the page's rename handling, not into the item: the page decides whether
-// the caption changes. The hand-over is queued, because the rename may show a message box,
-// which must not open while the editor is still closing.
+// the caption changes.
 class TCaptionDelegate : public QStyledItemDelegate {
 public:
   explicit TCaptionDelegate(TEventListView *view) : QStyledItemDelegate(view), FView(view) {}
@@ -82,7 +81,7 @@ public:
   void setModelData(QWidget *editor, QAbstractItemModel * /*model*/,
                     const QModelIndex &index) const override {
     if (const auto *edit = qobject_cast<QLineEdit *>(editor))
-      emit FView->CaptionEdited(QPersistentModelIndex(index), edit->text());
+      FView->EditEnded(QPersistentModelIndex(index), edit->text());
   }
 
 private:
@@ -127,6 +126,38 @@ TEventListView::TEventListView(QWidget *parent) : QTreeWidget(parent) {
   for (const QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
     colours.setColor(QPalette::Inactive, role, colours.color(QPalette::Active, role));
   setPalette(colours);
+}
+
+void TEventListView::EditEnded(const QPersistentModelIndex &index, const QString &text) {
+  // The rename may show a message box, which must not open while the editor is still closing
+  // (it ends inside the focus change or key press that closes it).
+  FPendingEdit = TCaptionEdit{index, text};
+  QMetaObject::invokeMethod(this, &TEventListView::HandOverEdit, Qt::QueuedConnection);
+}
+
+void TEventListView::FinishEditing() {
+  if (state() == EditingState && FEditedIndex.isValid()) {
+    if (QWidget *editor = indexWidget(FEditedIndex)) {
+      commitData(editor);
+      closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+  }
+  HandOverEdit();
+}
+
+bool TEventListView::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) {
+  const bool opened = QTreeWidget::edit(index, trigger, event);
+  if (opened && state() == EditingState)
+    FEditedIndex = index;
+  return opened;
+}
+
+void TEventListView::HandOverEdit() {
+  if (!FPendingEdit)
+    return;
+  const TCaptionEdit edit = std::move(*FPendingEdit);
+  FPendingEdit.reset();
+  emit CaptionEdited(edit.Index, edit.Text);
 }
 
 void TEventListView::keyPressEvent(QKeyEvent *event) {
@@ -223,8 +254,7 @@ TEventPage::TEventPage(TEventDocument &document, TEventPageHost &host, QWidget *
   connect(EventListView, &QTreeWidget::itemDoubleClicked, this, &TEventPage::EditEventProperties);
   connect(EventListView, &TEventListView::DeleteRequested, this, &TEventPage::DeleteSelectedEvents);
   connect(EventListView, &TEventListView::RenameRequested, this, &TEventPage::RenameSelectedEvent);
-  connect(EventListView, &TEventListView::CaptionEdited, this, &TEventPage::EventRenamed,
-          Qt::QueuedConnection);
+  connect(EventListView, &TEventListView::CaptionEdited, this, &TEventPage::EventRenamed);
   connect(EventListView, &QTreeWidget::itemSelectionChanged, this,
           &TEventPage::UpdateEventCommands);
   connect(EventListView, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
@@ -304,6 +334,7 @@ void TEventPage::NewEvent() {
   TEvents &events = FDocument.Events();
   if (events.Count() >= MaxEvents)
     return;
+  FinishPendingRename();
   const TModalScope modal(FHost);
   TNewEventForm quantityForm(window());
   quantityForm.SetQuantity(events.LastNewEventQuantity());
@@ -337,6 +368,8 @@ void TEventPage::EditEventProperties() {
   const QList<QTreeWidgetItem *> selected = SelectedItems();
   if (selected.size() != 1)
     return;
+  // The dialog shows the rule as it is now, and its OK writes every field back.
+  FinishPendingRename();
   TEvent &event = *ItemEvent(selected.constFirst());
   const TModalScope modal(FHost);
   TEventPropertiesForm form(window());
@@ -376,6 +409,8 @@ void TEventPage::RenameSelectedEvent() {
   if (selected.size() == 1)
     EventListView->editItem(selected.constFirst(), ciName);
 }
+
+void TEventPage::FinishPendingRename() { EventListView->FinishEditing(); }
 
 void TEventPage::EventRenamed(const QPersistentModelIndex &index, const QString &text) {
   // The row may have gone (deleted, or the list rebuilt) before the queued edit arrived.

@@ -6,6 +6,8 @@
 #include <QTreeWidget>
 #include <QWidget>
 
+#include <optional>
+
 class QAction;
 class QMenu;
 class QPushButton;
@@ -29,6 +31,14 @@ public:
   explicit TEventListView(QWidget *parent);
 
   QTreeWidgetItem *ItemFromIndex(const QModelIndex &index) const { return itemFromIndex(index); }
+  using QTreeWidget::edit;
+
+  // The caption editor ended with this text. The text is handed over (CaptionEdited) from the
+  // event loop, not while the editor is still closing, or at once by FinishEditing.
+  void EditEnded(const QPersistentModelIndex &index, const QString &text);
+  // Ends an open caption editor as if it had lost the focus and hands over an ended edit that
+  // is still waiting, now: a command that reads the rules must see the name the user typed.
+  void FinishEditing();
 
 signals:
   void PropertiesRequested();
@@ -38,7 +48,20 @@ signals:
   void CaptionEdited(const QPersistentModelIndex &index, const QString &text);
 
 protected:
+  // Notes which caption an opened editor belongs to.
+  bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
   void keyPressEvent(QKeyEvent *event) override;
+
+private:
+  void HandOverEdit();
+
+  QPersistentModelIndex FEditedIndex;
+
+  struct TCaptionEdit {
+    QPersistentModelIndex Index;
+    QString Text;
+  };
+  std::optional<TCaptionEdit> FPendingEdit;
 };
 
 // The "Ereignisse" page: every rule of the event document with its settings and fire count,
@@ -83,6 +106,8 @@ public:
   QPushButton *DeleteEventsButton;
 
 private:
+  // Applies a rename the user typed but whose editor has not handed it over yet.
+  void FinishPendingRename();
   void EventRenamed(const QPersistentModelIndex &index, const QString &text);
   void SortEventList();
   QList<QTreeWidgetItem *> SelectedItems() const;

@@ -2,6 +2,7 @@
 
 #include "app_base_ui/Hints.h"
 #include "app_base_ui/MessageDialog.h"
+#include "app_base_ui/OwnerModal.h"
 #include "events_ui/ApplicationFileDialog.h"
 #include "events_ui/EventFormLayout.h"
 #include "events_ui/EventTextValidator.h"
@@ -70,6 +71,8 @@ template <typename TControl> TControl *Hinted(TControl *control, const char *hin
 
 TEventPropertiesForm::TEventPropertiesForm(QWidget *owner) : QDialog(owner) {
   SetHelpContext(this, HelpContextId);
+  MakeOwnerModal(this);
+  ForwardStatusTips(this);
   FProperties.Trigger = etAbove;
   BuildControls();
 }

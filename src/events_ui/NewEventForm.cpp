@@ -1,6 +1,7 @@
 #include "events_ui/NewEventForm.h"
 
 #include "app_base_ui/Hints.h"
+#include "app_base_ui/OwnerModal.h"
 #include "events_ui/EventFormLayout.h"
 #include "support/HelpRequest.h"
 
@@ -30,6 +31,8 @@ const std::array<TQuantityButton, MeasuredQuantityCount> QuantityButtonTexts = {
 TNewEventForm::TNewEventForm(QWidget *owner) : QDialog(owner) {
   setWindowTitle(QStringLiteral("Neues Ereignis"));
   SetHelpContext(this, HelpContextId);
+  MakeOwnerModal(this);
+  ForwardStatusTips(this);
 
   QuantityGroup = new QGroupBox(QStringLiteral("&Zu überwachende Größe"), this);
   int top = GroupContentTop(QuantityGroup);

@@ -5,7 +5,9 @@
 #include "support/HelpRequest.h"
 
 #include <QLabel>
+#include <QMainWindow>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -101,6 +103,24 @@ TEST_F(AboutFormTest, EnterAndEscBothClose) {
     QTest::keyClick(Form.get(), key);
     EXPECT_FALSE(Form->isVisible());
   }
+}
+
+// The button's status text shows in the status bar of the window that opened the box.
+TEST_F(AboutFormTest, TheButtonsHintShowsInTheOwnersStatusBar) {
+  QMainWindow owner;
+  QStatusBar *bar = owner.statusBar();
+  owner.show();
+  // Freed before its owner, as the window frees it.
+  const std::unique_ptr<TAboutForm> form = CreateProgramAboutForm(&owner);
+  form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  QPushButton &button = form->Button();
+  QTest::mouseMove(form.get(), QPoint(1, 1));
+  QTest::mouseMove(&button, button.rect().center());
+  EXPECT_EQ(bar->currentMessage(), QStringLiteral("Schließt das Fenster."));
+  EXPECT_EQ(button.toolTip(), QStringLiteral("Fenster schließen"));
+  QTest::keyClick(&button, Qt::Key_Return);
+  EXPECT_EQ(bar->currentMessage(), QString());
 }
 
 TEST_F(AboutFormTest, TheLinksOpenTheBrowserAndTheMailProgram) {

@@ -1,19 +1,27 @@
 #include "app_base_ui/MessageDialog.h"
+#include "app_ui/AboutForm.h"
 #include "app_ui/HelpCommands.h"
 #include "app_ui/HelpViewer.h"
+#include "common/TestEventLoop.h"
+#include "events_ui/EventPropertiesForm.h"
+#include "events_ui/NewEventForm.h"
 #include "support/HelpRequest.h"
 
 #include <QDialog>
 #include <QFile>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
@@ -34,6 +42,20 @@ public:
 
 class HelpUiTest : public testing::Test {
 protected:
+  static bool IsActive(QWidget *window) {
+    return ProcessEventsUntil([&] { return QApplication::activeWindow() == window; });
+  }
+  static bool Activate(QWidget *window) {
+    window->activateWindow();
+    return IsActive(window);
+  }
+  static QPushButton *ButtonOf(QWidget &window, const QString &caption) {
+    for (QPushButton *button : window.findChildren<QPushButton *>())
+      if (button->text() == caption)
+        return button;
+    return nullptr;
+  }
+
   void SetUp() override {
     ASSERT_TRUE(Dir.isValid());
     SetMessageDialogHandler(
@@ -50,6 +72,12 @@ protected:
     html += "<h2><a name=\"hilfe-1002\"></a>Meldungen</h2>";
     for (int i = 0; i < 200; ++i)
       html += "<p>Zeile</p>";
+    // The dialogs' topics: the about box, the properties and the new-event dialog.
+    for (const char *id : {"1006", "1007", "1008"}) {
+      html += QByteArray("<h2><a name=\"hilfe-") + id + "\"></a>Dialog</h2>";
+      for (int i = 0; i < 50; ++i)
+        html += "<p>Zeile</p>";
+    }
     html += "</body></html>";
     file.write(html);
   }
@@ -185,6 +213,88 @@ TEST_F(HelpUiTest, F1AsksForTheNearestContextFromTheFocusedWidgetUpwards) {
   QTest::keyClick(plainEdit, Qt::Key_F1);
   EXPECT_EQ(requests.size(), 3u);
   EXPECT_EQ(FindHelpContext(plainEdit), 0);
+}
+
+// F1 in a dialog opens help while the dialog waits for the user. The help window is not blocked
+// by the dialog: it takes keys and can be closed; F1 again in the dialog brings the same window to
+// the front. The dialog still blocks the window it belongs to.
+TEST_F(HelpUiTest, HelpOpenedFromADialogStaysUsableWhileTheDialogIsOpen) {
+  THTMLHelp help({HelpFile});
+  auto viewer = std::make_unique<THelpWindowViewer>();
+  THelpWindowViewer &windows = *viewer;
+  help.SetViewer(std::move(viewer));
+  SetHelpHandler([&](int id) { ShowHelpTopic(id, help); });
+  THelpKeyFilter filter;
+  QApplication::instance()->installEventFilter(&filter);
+  QMainWindow owner;
+  auto *ownerEdit = new QLineEdit(&owner);
+  owner.setCentralWidget(ownerEdit);
+  owner.show();
+  ASSERT_TRUE(Activate(&owner));
+  QTest::keyClick(owner.windowHandle(), 'a');
+  ASSERT_EQ(ownerEdit->text(), QStringLiteral("a")) << "the owner takes keys without a dialog";
+  ownerEdit->clear();
+
+  const struct {
+    const char *Title;
+    std::function<std::unique_ptr<QDialog>()> Make;
+  } dialogs[] = {
+      {"Neues Ereignis", [&] { return std::make_unique<TNewEventForm>(&owner); }},
+      {"Eigenschaften von Temperaturereignis",
+       [&] { return std::make_unique<TEventPropertiesForm>(&owner); }},
+      {"Über Klimo Zazaver", [&] { return CreateProgramAboutForm(&owner); }},
+  };
+  for (const auto &d : dialogs) {
+    SCOPED_TRACE(d.Title);
+    const std::unique_ptr<QDialog> dialog = d.Make();
+    bool checked = false;
+    // Whatever fails, the dialog closes, so the test never waits on it.
+    const auto whileOpen = [&] {
+      ASSERT_EQ(QApplication::activeModalWidget(), dialog.get());
+      EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8(d.Title));
+      ASSERT_TRUE(Activate(dialog.get()));
+      QWidget *focus = dialog->focusWidget() ? dialog->focusWidget() : dialog.get();
+      QTest::keyClick(focus, Qt::Key_F1);
+      THelpWindow *window = windows.Window();
+      ASSERT_NE(window, nullptr);
+      EXPECT_TRUE(window->isVisible());
+      EXPECT_TRUE(IsActive(window)) << "help comes to the front";
+
+      // Keys and clicks reach it through the window system, which drops them for a window that
+      // a modal one blocks.
+      window->Browser().setFocus();
+      const QScrollBar *scroll = window->Browser().verticalScrollBar();
+      const int atTopic = scroll->value();
+      QTest::keyClick(window->windowHandle(), Qt::Key_PageDown);
+      EXPECT_GT(scroll->value(), atTopic);
+      const int paged = scroll->value();
+      const QPushButton *contents = ButtonOf(*window, QStringLiteral("&Inhalt"));
+      ASSERT_NE(contents, nullptr);
+      QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
+                        contents->mapTo(window, contents->rect().center()));
+      EXPECT_LT(scroll->value(), paged) << "up to the start page";
+
+      // Back in the dialog, F1 again brings the same window forward.
+      ASSERT_TRUE(Activate(dialog.get()));
+      QTest::keyClick(focus, Qt::Key_F1);
+      EXPECT_EQ(windows.Window(), window);
+      EXPECT_TRUE(IsActive(window));
+
+      // The dialog still blocks the window it belongs to.
+      QTest::keyClick(owner.windowHandle(), 'x');
+      EXPECT_EQ(ownerEdit->text(), QString());
+      checked = true;
+    };
+    QTimer::singleShot(0, [&] {
+      whileOpen();
+      dialog->reject();
+    });
+    dialog->exec();
+    EXPECT_TRUE(checked);
+    EXPECT_TRUE(owner.isVisible());
+    EXPECT_TRUE(Boxes.empty());
+  }
+  QApplication::instance()->removeEventFilter(&filter);
 }
 
 } // namespace

@@ -10,12 +10,16 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -121,6 +125,50 @@ TEST_F(EventFormsTest, HelpButtonsAskForTheirFormsTopicAndKeepTheDialogOpen) {
   EXPECT_TRUE(properties->isVisible());
   EXPECT_EQ(HelpContext(properties.get()), 1007);
   EXPECT_EQ(HelpRequests, (QList<int>{1008, 1007}));
+}
+
+// The status half of a hint shows in the status bar of the window that owns the dialog while
+// the pointer rests on the control, as it does for that window's own controls; leaving the
+// control, or closing the dialog under the pointer, takes it away again.
+TEST_F(EventFormsTest, HintsShowInTheOwnersStatusBarWhileThePointerRestsOnTheControl) {
+  QMainWindow owner;
+  QStatusBar *bar = owner.statusBar();
+  owner.show();
+  TNewEventForm quantity(&owner);
+  TEventPropertiesForm properties(&owner);
+  // Controls built anew for another quantity forward their tips as well.
+  properties.SetQuantity(mqSwitch);
+  const struct {
+    QDialog *Dialog;
+    std::function<QWidget *()> Control;
+    const char *Tip;
+  } cases[] = {
+      {&quantity, [&] { return quantity.QuantityButtons[mqNoiseExposure]; },
+       "Es wird ein neues Lärmereignis erzeugt."},
+      {&quantity, [&] { return quantity.HelpButton; }, "Öffnet die Hilfeseite zu diesem Fenster."},
+      {&properties, [&] { return properties.NameEdit; },
+       "Dient zur Eingabe des eindeutigen Namen für das Ereignis."},
+      {&properties, [&] { return properties.BelowButton; },
+       "Ereignis soll beim Öffnen des Schalters auslösen."},
+      {&properties, [&] { return properties.OkButton; },
+       "Schließt das Fenster und erzeugt ein neues Ereignis."},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Tip);
+    c.Dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(c.Dialog));
+    QWidget *control = c.Control();
+    QTest::mouseMove(c.Dialog, QPoint(1, 1));
+    QTest::mouseMove(control, control->rect().center());
+    EXPECT_EQ(bar->currentMessage(), QString::fromUtf8(c.Tip));
+    QTest::mouseMove(c.Dialog, QPoint(1, 1));
+    EXPECT_EQ(bar->currentMessage(), QString());
+
+    QTest::mouseMove(control, control->rect().center());
+    ASSERT_EQ(bar->currentMessage(), QString::fromUtf8(c.Tip));
+    c.Dialog->reject();
+    EXPECT_EQ(bar->currentMessage(), QString()) << "closed under the pointer";
+  }
 }
 
 TEST_F(EventFormsTest, CaptionUnitAndTriggerTextsFollowTheQuantity) {

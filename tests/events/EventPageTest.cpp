@@ -240,6 +240,67 @@ TEST_F(EventPageTest, ANamesControlCharactersAreShownAndRenamingStartsFromTheNam
   EXPECT_TRUE(Window.Errors.isEmpty());
 }
 
+// The user types a new name and, without Enter, starts a command that reads the rules: by
+// clicking a button (the editor loses the focus, but hands its text over only later), or from
+// the menu while the editor is still open. The command sees the new name, and the properties'
+// OK, which writes every field back, keeps it.
+TEST_F(EventPageTest, ARenameNotYetHandedOverIsAppliedBeforeADialogOpens) {
+  enum TCommand { cmClickProperties, cmPropertiesFromTheMenu, cmNewRule };
+  for (const TCommand command : {cmClickProperties, cmPropertiesFromTheMenu, cmNewRule}) {
+    SCOPED_TRACE(command);
+    Document.NewEventFile();
+    Load({"Keller"});
+    TEvent &rule = Document.Events()[0];
+    Select({"Keller"});
+    QApplication::setActiveWindow(Page.get());
+    Page->RenameSelectedEvent();
+    QLineEdit *editor = CaptionEditor();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->hasFocus());
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("Dachboden"));
+
+    QString shownName;
+    QStringList otherNames;
+    const auto properties = [&](QDialog &dialog) {
+      auto &form = dynamic_cast<TEventPropertiesForm &>(dialog);
+      shownName = form.NameEdit->text();
+      otherNames = form.OtherNames();
+      form.ThresholdEdit->setText(QStringLiteral("7,5"));
+      form.OkButton->click();
+    };
+    switch (command) {
+    case cmClickProperties:
+      Dialogs.Steps = {properties};
+      QTest::mouseClick(Page->EventPropertiesButton, Qt::LeftButton);
+      break;
+    case cmPropertiesFromTheMenu:
+      Dialogs.Steps = {properties};
+      Page->EventPropertiesItem->trigger();
+      break;
+    case cmNewRule:
+      Dialogs.Steps = {
+          [](QDialog &dialog) { dynamic_cast<TNewEventForm &>(dialog).OkButton->click(); },
+          properties};
+      Page->NewEvent();
+      break;
+    }
+    QCoreApplication::processEvents(); // whatever the editor still had queued
+    EXPECT_EQ(CaptionEditor(), nullptr);
+    EXPECT_TRUE(Window.Errors.isEmpty());
+    EXPECT_EQ(rule.Name(), QStringLiteral("Dachboden"));
+    if (command == cmNewRule) {
+      EXPECT_EQ(otherNames, QStringList{"Dachboden"}) << "the new rule may not take the name";
+      EXPECT_EQ(Captions(), (QStringList{"Dachboden", "Temperaturereignis"}));
+    } else {
+      EXPECT_EQ(shownName, QStringLiteral("Dachboden"));
+      EXPECT_EQ(rule.Threshold(), 7.5);
+      EXPECT_EQ(Captions(), QStringList{"Dachboden"});
+    }
+    Dialogs.Seen.clear();
+  }
+}
+
 TEST_F(EventPageTest, AtOneHundredRulesNewIsDisabledAndTheCommandRefuses) {
   QStringList names;
   for (int i = 0; i < MaxEvents; ++i)

@@ -1,0 +1,5 @@
+#include "app_base_ui/OwnerModal.h"
+
+#include <QDialog>
+
+void MakeOwnerModal(QDialog *dialog) { dialog->setWindowModality(Qt::WindowModal); }
