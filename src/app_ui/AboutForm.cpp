@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include <functional>
+
 const char AboutWebAddress[] = "www.klimobox.example";
 const char AboutWebURL[] = "https://www.klimobox.example/";
 const char AboutEmailAddress[] = "support@klimobox.example";
@@ -59,6 +61,8 @@ QFont LabelFont() {
 TAboutFormDecorartion::TAboutFormDecorartion(QWidget *form)
     : FControl(new TClickLabel(form, *this)) {
   FControl->show();
+  FOpeningTimer.setInterval(50);
+  QObject::connect(&FOpeningTimer, &QTimer::timeout, [this] { CheckOpening(); });
 }
 
 TAboutFormDecorartion::~TAboutFormDecorartion() { delete FControl; }
@@ -71,22 +75,49 @@ void TAboutFormDecorartion::SetLinkKind(TLinkKind kind) {
   if (kind == FLinkKind)
     return;
   FLinkKind = kind;
-  if (kind == lnNone)
+  if (!FOpening)
+    ShowLinkCursor();
+}
+
+void TAboutFormDecorartion::ShowLinkCursor() {
+  if (FLinkKind == lnNone)
     FControl->unsetCursor();
   else
     FControl->setCursor(Qt::PointingHandCursor);
 }
 
 void TAboutFormDecorartion::Click() {
-  // The about box only offers the links: whatever keeps them from opening is not worth a
-  // message.
-  try {
-    if (FLinkKind == lnURL && !URL.isEmpty())
-      LaunchURL(URL);
-    else if (FLinkKind == lnEmail && !EmailTo.isEmpty())
-      LaunchEmail(EmailTo, EmailCC, EmailBCC, EmailSubject, EmailBody);
-  } catch (const std::exception &) { // NOLINT(bugprone-empty-catch): ignored on purpose
-  }
+  if (FOpening)
+    return;
+  std::function<void()> open;
+  if (FLinkKind == lnURL && !URL.isEmpty())
+    open = [url = URL] { LaunchURL(url); };
+  else if (FLinkKind == lnEmail && !EmailTo.isEmpty())
+    open = [to = EmailTo, cc = EmailCC, bcc = EmailBCC, subject = EmailSubject, body = EmailBody] {
+      LaunchEmail(to, cc, bcc, subject, body);
+    };
+  if (!open)
+    return;
+  // The desktop's lookup of the browser or the e-mail program (xdg-mime) can take seconds, and
+  // the window must not wait for it. The about box only offers the links: whatever keeps them
+  // from opening is not worth a message.
+  FOpening = std::make_unique<TDetachedTask>([open = std::move(open)] {
+    try {
+      open();
+    } catch (const std::exception &) { // NOLINT(bugprone-empty-catch): ignored on purpose
+    }
+  });
+  FControl->setCursor(Qt::BusyCursor);
+  FOpeningTimer.start();
+  CheckOpening();
+}
+
+void TAboutFormDecorartion::CheckOpening() {
+  if (!FOpening || !FOpening->Finished())
+    return;
+  FOpening.reset();
+  FOpeningTimer.stop();
+  ShowLinkCursor();
 }
 
 TAboutFormLabel::TAboutFormLabel(QWidget *form) : TAboutFormDecorartion(form) {

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "support/DetachedTask.h"
+
 #include <QDialog>
 #include <QFont>
 #include <QString>
+#include <QTimer>
 
 #include <memory>
 #include <vector>
@@ -30,8 +33,11 @@ public:
   QString EmailTo, EmailCC, EmailBCC, EmailSubject, EmailBody;
 
   // Opens the link: the browser for lnURL with a URL, the e-mail program for lnEmail with a
-  // recipient, nothing otherwise. Every failure of the launch is ignored.
+  // recipient, nothing otherwise. Every failure of the launch is ignored. The desktop's lookup of
+  // the program runs beside the window; meanwhile the link shows a busy pointer and further
+  // clicks on it do nothing.
   void Click();
+  bool Opening() const { return FOpening != nullptr; }
   QLabel &Control() { return *FControl; }
 
 protected:
@@ -39,7 +45,12 @@ protected:
   QLabel *FControl;
 
 private:
+  void CheckOpening();
+  void ShowLinkCursor();
+
   TLinkKind FLinkKind = lnNone;
+  std::unique_ptr<TDetachedTask> FOpening;
+  QTimer FOpeningTimer;
 };
 
 // A transparent label that shows "&" as it is.

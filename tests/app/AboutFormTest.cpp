@@ -139,6 +139,24 @@ TEST_F(AboutFormTest, TheLinksOpenTheBrowserAndTheMailProgram) {
   EXPECT_TRUE(Form->isVisible());
 }
 
+// The desktop's lookup of the browser may take seconds: the click returns at once, the link shows
+// a busy pointer until the browser has been started, and the box goes on working meanwhile.
+TEST_F(AboutFormTest, ALinkOpensBesideTheWindowWhileTheDesktopIsSlow) {
+  TFakeDesktop desktop;
+  desktop.InstallBrowser();
+  desktop.SlowQueries(2);
+  Form->show();
+  TAboutFormLabel &link = *Label(QStringLiteral("www.klimobox.example"));
+  Click(link);
+  EXPECT_TRUE(link.Opening()) << "the click waited for the desktop";
+  EXPECT_EQ(link.Control().cursor().shape(), Qt::BusyCursor);
+  Click(link); // meanwhile nothing more happens
+  EXPECT_EQ(desktop.Recorded(QStringLiteral("browser")),
+            QStringList{QStringLiteral("https://www.klimobox.example/")});
+  EXPECT_TRUE(ProcessEventsUntil([&] { return !link.Opening(); }));
+  EXPECT_EQ(link.Control().cursor().shape(), Qt::PointingHandCursor);
+}
+
 TEST_F(AboutFormTest, WithoutBrowserOrMailProgramAClickShowsNothing) {
   TFakeDesktop desktop;
   Form->show();

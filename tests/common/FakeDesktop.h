@@ -76,6 +76,23 @@ public:
       file.write("[Default Applications]\n");
     file.write((mimeType + QLatin1Char('=') + id + QLatin1Char('\n')).toUtf8());
   }
+  // The desktop answers its queries (xdg-mime) only after the given seconds, as a desktop busy
+  // starting up or a slow home folder does: bin/xdg-mime waits, then asks the real one.
+  void SlowQueries(int seconds) {
+    const QString program = Path(QStringLiteral("bin/xdg-mime"));
+    QFile file(program);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\nsleep " + QByteArray::number(seconds) +
+               "\nexec /usr/bin/xdg-mime \"$@\"\n");
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (!FSaved.count("PATH")) {
+      const char *path = std::getenv("PATH");
+      FSaved["PATH"] = path ? std::optional<std::string>(path) : std::nullopt;
+    }
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+    setenv("PATH", (Path(QStringLiteral("bin")).toStdString() + ":" + path).c_str(), 1);
+  }
   // The browser: bin/browser, the handler of HTML files.
   void InstallBrowser(const QString &execArguments = QStringLiteral(" %u")) {
     const QString program = Recorder(QStringLiteral("browser"));
