@@ -127,6 +127,9 @@ void TAcquisition::Init() {
 TAcquisition::~TAcquisition() {
   FPollTimer.stop();
   FReconnectTimer.stop();
+  // A connect still under way ends within the driver's time limits; its outcome is dropped.
+  if (FConnectThread.joinable())
+    FConnectThread.join();
   // The job runner waits for a running poll itself; the free-port monitor is joined by its
   // owner. Both go before the driver they use.
   FEventMonitor.reset();
@@ -151,36 +154,86 @@ void TAcquisition::SetEvents(TEvents *events, TApplicationLauncher launcher) {
 
 void TAcquisition::Connect(int port) { ConnectPort(port, false); }
 
-void TAcquisition::ConnectPort(int port, bool resuming) {
-  if (port <= 0 || FConnectionState != csDisconnected)
-    return;
+bool TAcquisition::BeginConnect() {
+  if (FConnectionState != csDisconnected)
+    return false;
   FConnectionState = csConnecting;
   FView.UpdateConnectionControls();
   FFreePorts->SetActive(false);
+  return true;
+}
 
-  QString failure;
+void TAcquisition::ConnectPort(int port, bool resuming) {
+  if (port <= 0 || !BeginConnect())
+    return;
+  if (!FConnectInBackground) {
+    FinishConnect(port, resuming, ConnectDriver(port));
+    return;
+  }
+  // Nothing else touches the driver while the state is csConnecting: no poll runs, the job
+  // runner is idle, and disconnecting waits for a connection first.
+  if (FConnectThread.joinable())
+    FConnectThread.join();
+  FConnectThread = std::thread([this, port, resuming] {
+    const TConnectOutcome outcome = ConnectDriver(port);
+    FConnectCalls.Post([this, port, resuming, outcome] {
+      FConnectThread.join();
+      FinishConnect(port, resuming, outcome);
+    });
+  });
+}
+
+TAcquisition::TConnectOutcome TAcquisition::ConnectDriver(int port) {
+  TConnectOutcome outcome;
   try {
     FKlimo->SetPort(port);
     FKlimo->Connect();
-    FConnectionState = csConnected;
   } catch (const ECouldNotOpenPort &error) {
+    outcome.Kind = TConnectOutcome::ckCouldNotOpen;
+    outcome.SystemError = error.SystemError();
+    return outcome;
+  } catch (const ENoResponse &) {
+    outcome.Kind = TConnectOutcome::ckNoResponse;
+    return outcome;
+  } catch (const std::exception &) {
+    outcome.Kind = TConnectOutcome::ckFailed;
+    return outcome;
+  }
+  outcome.Kind = TConnectOutcome::ckConnected;
+  try {
+    // Fills the driver's cache so the page shows values at once; nothing is stored, the first
+    // record comes from the job started afterwards. The charge line follows its battery.
+    FPollEngine->PollDevice();
+    UpdateCharging(CachedBatteryVoltage(*FKlimo));
+  } catch (...) {
+    outcome.Fault = std::current_exception();
+  }
+  return outcome;
+}
+
+void TAcquisition::FinishConnect(int port, bool resuming, const TConnectOutcome &outcome) {
+  QString failure;
+  switch (outcome.Kind) {
+  case TConnectOutcome::ckConnected: FConnectionState = csConnected; break;
+  case TConnectOutcome::ckCouldNotOpen:
     // The box keeps its fixed text; the log keeps the system's reason, and a missing right to
     // the serial devices is explained once.
     if (!resuming || !FResumeFailureLogged)
-      FView.Log(LogColorError, PortOpenFailureText(port, error.SystemError()));
+      FView.Log(LogColorError, PortOpenFailureText(port, outcome.SystemError));
     if (resuming)
       FResumeFailureLogged = true;
-    if (error.SystemError() == EACCES && !FAccessHintShown) {
+    if (outcome.SystemError == EACCES && !FAccessHintShown) {
       FAccessHintShown = true;
       FView.Log(LogColorError, SerialAccessDeniedText());
     }
     if (FFreePorts->Refresh())
       FView.FillPortCombo();
-    failure = PortOpenFailureMessage(error.SystemError());
-  } catch (const ENoResponse &) {
-    failure = QStringLiteral("Der Klimobox antwortet nicht.");
-  } catch (const std::exception &) {
+    failure = PortOpenFailureMessage(outcome.SystemError);
+    break;
+  case TConnectOutcome::ckNoResponse: failure = QStringLiteral("Der Klimobox antwortet nicht."); break;
+  case TConnectOutcome::ckFailed:
     failure = QStringLiteral("Es konnte keine Verbindung zum Klimobox aufgebaut werden.");
+    break;
   }
   if (!failure.isEmpty()) {
     // An unattended retry has no one to click a box away: it logs its first failure and tries
@@ -206,10 +259,6 @@ void TAcquisition::ConnectPort(int port, bool resuming) {
     FView.AdvanceTrayAnimation();
     if (!resuming)
       FFirstPollAfterConnect = true;
-    // Fills the driver's cache so the page shows values at once; nothing is stored, the first
-    // record comes from the job started below.
-    FPollEngine->PollDevice();
-    UpdateCharging(CachedBatteryVoltage(*FKlimo));
     TakeSnapshot();
     FView.UpdateLatestValues();
     FView.UpdateStatusBar();
@@ -224,6 +273,8 @@ void TAcquisition::ConnectPort(int port, bool resuming) {
   }
   FView.UpdateConnectionControls();
   UpdatePortMonitoring();
+  if (outcome.Fault)
+    std::rethrow_exception(outcome.Fault);
 }
 
 void TAcquisition::Disconnect() {
@@ -265,7 +316,10 @@ void TAcquisition::ApplyPollInterval() {
 }
 
 void TAcquisition::UpdatePortMonitoring() {
-  FFreePorts->SetActive(FView.PortMonitoringWanted() && !FKlimo->Connected());
+  // Not while connecting: the port being opened would look taken, and the driver belongs to the
+  // connect thread then (the state is asked first, so the driver is only read when it is ours).
+  FFreePorts->SetActive(FView.PortMonitoringWanted() && FConnectionState == csDisconnected &&
+                        !FKlimo->Connected());
 }
 
 void TAcquisition::WaitForPoll() {

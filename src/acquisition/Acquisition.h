@@ -4,14 +4,17 @@
 #include "acquisition/PollResult.h"
 #include "events/EventEvaluator.h"
 #include "support/LogColor.h"
+#include "support/QueuedCalls.h"
 
 #include <QObject>
 #include <QString>
 #include <QTimer>
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <optional>
+#include <thread>
 
 class TEventMonitor;
 class TFreeComPorts;
@@ -131,7 +134,13 @@ public:
   void SetEvents(TEvents *events, TApplicationLauncher launcher = {});
 
   // Does nothing unless disconnected and port > 0. A success ends any wait for a lost port.
+  // Returns when the connection is made or has failed, unless connecting in the background.
   void Connect(int port);
+  // For a window, which must never wait for the box: opening the port, the handshake and the
+  // first poll of every connect (the reconnect after a loss included) run on a thread of their
+  // own while the state is csConnecting; the rest follows on this thread, from its event loop,
+  // as it does within Connect otherwise. Off by default (klimoctl, tests).
+  void SetConnectInBackground(bool value) { FConnectInBackground = value; }
   // Does nothing unless connected.
   void Disconnect();
   void ApplyPollInterval();
@@ -184,6 +193,19 @@ private:
   // connection continues the session: the store, the rules' counts and the first-poll flag stay
   // as they are, and a failure is logged once instead of shown in a box.
   void ConnectPort(int port, bool resuming);
+  // What connecting to the box brought. Worked out by ConnectDriver, which touches the driver
+  // alone and so may run on the connect thread.
+  struct TConnectOutcome {
+    enum TKind : std::uint8_t { ckConnected, ckCouldNotOpen, ckNoResponse, ckFailed };
+    TKind Kind = ckFailed;
+    int SystemError = 0; // of a port that would not open
+    // A fault of the program after the connection was made (switching the charge line), raised
+    // again where the connect was asked for.
+    std::exception_ptr Fault;
+  };
+  bool BeginConnect();
+  TConnectOutcome ConnectDriver(int port);
+  void FinishConnect(int port, bool resuming, const TConnectOutcome &outcome);
   void HandleDeviceLost();
   void StopAwaitingPort();
   void TakeSnapshot();
@@ -197,6 +219,7 @@ private:
   bool FFirstPollAfterConnect = false;
   bool FAccessHintShown = false;
   bool FReconnectAfterLoss = false;
+  bool FConnectInBackground = false;
   std::optional<int> FAwaitedPort;
   // Only the first failed attempt to resume is logged; the port is tried every few seconds.
   bool FResumeFailureLogged = false;
@@ -212,4 +235,8 @@ private:
   std::unique_ptr<TJob> FJob;
   // After the job runner: its pass may wait for a poll.
   std::unique_ptr<TEventMonitor> FEventMonitor;
+  // The background connect: its outcome comes back through the calls, which go after the
+  // thread (joined in the destructor, before the driver goes).
+  TQueuedCalls FConnectCalls;
+  std::thread FConnectThread;
 };

@@ -64,6 +64,9 @@ TMainForm::TMainForm(const TStartOptions &options, std::shared_ptr<TSerialPlatfo
   FAcquisition = std::make_unique<TAcquisition>(*this, std::move(platform));
   // A monitor left running overnight survives a USB cable pulled and plugged in again.
   FAcquisition->SetReconnectAfterLoss(true);
+  // The window never waits for the box: a slow one (or one that does not answer) would freeze it
+  // for the handshake's time limits.
+  FAcquisition->SetConnectInBackground(true);
   FAcquisition->SetEvents(&FDocument->Events());
   BuildChartPage();
   // What a poll brings, in the order the acquisition announces it; the window only shows it.

@@ -1,3 +1,4 @@
+#include "ConnectWait.h"
 #include "app/CommandLine.h"
 #include "app/StartOptions.h"
 #include "app_ui/DevicePage.h"
@@ -39,6 +40,7 @@ protected:
     Form = std::make_unique<TMainForm>(
         ParseStartOptions(commandLine),
         std::make_shared<TPortsDirectoryPlatform>(Dir.path().toStdString()));
+    WaitForConnectAttempt(*Form);
     return *Form;
   }
   QString FireCountCell(const QString &caption) {
@@ -74,6 +76,8 @@ TEST_F(EventPageWiringTest, FiringCountsUpInTheRowAndANewConnectionResetsIt) {
   EXPECT_EQ(Form->EventPage().EventListView->topLevelItemCount(), 2);
 
   Form->Connect();
+
+  ASSERT_TRUE(WaitForConnectAttempt(*Form));
   const TEvent &door = Form->Document().Events()[0];
   ASSERT_TRUE(ProcessEventsUntil([&] { return door.FireCount() >= 2; }, std::chrono::seconds(60)));
   EXPECT_EQ(FireCountCell(QStringLiteral("Tür auf")), door.FireCountText());
@@ -82,6 +86,7 @@ TEST_F(EventPageWiringTest, FiringCountsUpInTheRowAndANewConnectionResetsIt) {
   Form->Disconnect();
   EXPECT_EQ(FireCountCell(QStringLiteral("Tür auf")), door.FireCountText()) << "kept offline";
   Form->Connect();
+  ASSERT_TRUE(WaitForConnectAttempt(*Form));
   EXPECT_EQ(FireCountCell(QStringLiteral("Tür auf")), QStringLiteral("0"));
   EXPECT_TRUE(Messages.isEmpty());
 }

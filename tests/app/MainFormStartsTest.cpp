@@ -1,3 +1,4 @@
+#include "ConnectWait.h"
 #include "acquisition/Job.h"
 #include "app/CommandLine.h"
 #include "app_ui/Logger.h"
@@ -57,6 +58,7 @@ protected:
   TMainForm &CreateForm(const QStringList &args) {
     TCommandLineParameters commandLine(args);
     Form = std::make_unique<TMainForm>(ParseStartOptions(commandLine), Fake);
+    WaitForConnectAttempt(*Form);
     return *Form;
   }
   // A rule that fires at once (above 20 °C) and starts a program.

@@ -1,5 +1,6 @@
 #include "app_ui/MainForm.h"
 
+#include "ConnectWait.h"
 #include "acquisition/Job.h"
 #include "acquisition/MeasurementExport.h"
 #include "app/CommandLine.h"
@@ -34,6 +35,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTextBlock>
 
 #include <gtest/gtest.h>
@@ -96,6 +98,7 @@ protected:
     TCommandLineParameters commandLine(list);
     Form = std::make_unique<TMainForm>(ParseStartOptions(commandLine),
                                        platform ? std::move(platform) : Platform);
+    WaitForConnectAttempt(*Form);
     return *Form;
   }
   TDevicePage &Page() { return Form->DevicePage(); }
@@ -212,6 +215,7 @@ TEST_F(MainFormTest, ConnectShowsValuesCountsRecordsAndDisconnectKeepsTheCount) 
   StartSimulator(3);
   TMainForm &form = CreateForm();
   QTest::mouseClick(Page().ConnectButton, Qt::LeftButton);
+  ASSERT_TRUE(WaitForConnectAttempt(form));
 
   ASSERT_EQ(form.Acquisition().ConnectionState(), csConnected);
   EXPECT_FALSE(Page().PortCombo->isEnabled());
@@ -239,10 +243,20 @@ TEST_F(MainFormTest, ConnectShowsValuesCountsRecordsAndDisconnectKeepsTheCount) 
   EXPECT_TRUE(Dialogs.empty());
 }
 
+// The box keeps the window waiting for its answer until the time limits run out; the window goes
+// on working meanwhile (the connect runs beside it), with every connection control disabled.
 TEST_F(MainFormTest, ABoxThatDoesNotAnswerIsReportedWithAllControlsDisabledMeanwhile) {
   StartSimulator(3, [](TSimulatorOptions &o) { o.StopAfter = 0; });
   TMainForm &form = CreateForm();
   QTest::mouseClick(Page().ConnectButton, Qt::LeftButton);
+  bool eventsRun = false;
+  QTimer::singleShot(0, &form, [&] { eventsRun = true; });
+  ASSERT_TRUE(ProcessEventsUntil([&] { return eventsRun; }));
+  EXPECT_EQ(form.Acquisition().ConnectionState(), csConnecting) << "the window waited for the box";
+  EXPECT_FALSE(Page().PortCombo->isEnabled());
+  EXPECT_FALSE(Page().ConnectButton->isEnabled());
+  EXPECT_FALSE(Page().DisconnectButton->isEnabled());
+  ASSERT_TRUE(WaitForConnectAttempt(form));
 
   ASSERT_EQ(Dialogs.size(), 1U);
   EXPECT_EQ(Dialogs[0].Text, QStringLiteral("Der Klimobox antwortet nicht."));
@@ -457,6 +471,7 @@ TEST_F(MainFormTest, ChangingTheIntervalWhileConnectedReappliesTheTimer) {
   Page().IntervalCombo->setCurrentIndex(Page().IntervalCombo->findData(5));
   EXPECT_EQ(form.Acquisition().PollTimer().interval(), 15000) << "applied at the next connect";
   form.Connect();
+  ASSERT_TRUE(WaitForConnectAttempt(form));
   EXPECT_EQ(form.Acquisition().PollTimer().interval(), 5000);
 }
 
@@ -499,6 +514,8 @@ TEST_F(MainFormTest, FileMenuEnablesSaveWhenModifiedAndExportWithTheFirstMeasure
   EXPECT_EQ(form.StatusPanel(4).text(), QStringLiteral("Geändert: ja"));
 
   form.Connect();
+
+  ASSERT_TRUE(WaitForConnectAttempt(form));
   EXPECT_FALSE(exportAction->isEnabled());
   ASSERT_TRUE(WaitForStoredCount(1));
   EXPECT_TRUE(exportAction->isEnabled());
@@ -544,6 +561,7 @@ TEST_F(MainFormTest, SavesOnAFullDiskShowTheReasonAndKeepTheOldFiles) {
   form.OpenEventFile(rules);
   form.Document().SetModified(true);
   form.Connect();
+  ASSERT_TRUE(WaitForConnectAttempt(form));
   ASSERT_TRUE(WaitForStoredCount(1));
   ASSERT_TRUE(disk.Fill());
 
@@ -673,6 +691,7 @@ TEST_F(MainFormTest, TheDiagrammPageChartsEveryStoredPollAndStartsAfreshOnConnec
   EXPECT_GE(chart.XAxis().GridLines().Count(), 60) << "the minute's axis before any poll";
 
   QTest::mouseClick(Page().ConnectButton, Qt::LeftButton);
+  ASSERT_TRUE(WaitForConnectAttempt(form));
   ASSERT_TRUE(WaitForStoredCount(2));
   const TMeasurements &store = form.Acquisition().Measurements();
   EXPECT_EQ(points.Count(), store.Count());
@@ -682,6 +701,7 @@ TEST_F(MainFormTest, TheDiagrammPageChartsEveryStoredPollAndStartsAfreshOnConnec
   QTest::mouseClick(Page().DisconnectButton, Qt::LeftButton);
   EXPECT_EQ(points.Count(), store.Count());
   QTest::mouseClick(Page().ConnectButton, Qt::LeftButton);
+  ASSERT_TRUE(WaitForConnectAttempt(form));
   ASSERT_EQ(form.Acquisition().ConnectionState(), csConnected);
   EXPECT_EQ(store.Count(), 0);
   EXPECT_EQ(points.Count(), 0);

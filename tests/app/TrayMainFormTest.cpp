@@ -1,3 +1,4 @@
+#include "ConnectWait.h"
 #include "FakeTrayIconPlatform.h"
 #include "app/CommandLine.h"
 #include "app_ui/Logger.h"
@@ -56,6 +57,7 @@ protected:
     Form = std::make_unique<TMainForm>(
         ParseStartOptions(commandLine),
         std::make_shared<TPortsDirectoryPlatform>(Dir.path().toStdString()));
+    WaitForConnectAttempt(*Form);
     Form->TrayIcon().OnBeep = [this] { ++Beeps; };
     // Help requests are recorded instead of shown.
     SetHelpHandler([this](int id) { HelpRequests.push_back(id); });
@@ -359,6 +361,7 @@ TEST_F(TrayMainFormTest, TheIconAnimatesWithEveryPollAndContinuesAfterReconnecti
   EXPECT_EQ(form.TrayIcon().IconName(), QStringLiteral("TRAYOFF"));
   polls = form.Acquisition().Measurements().Count();
   form.Connect();
+  ASSERT_TRUE(WaitForConnectAttempt(form));
   ASSERT_EQ(form.Acquisition().ConnectionState(), csConnected);
   EXPECT_EQ(form.TrayIcon().IconName(), QStringLiteral("TRAY%1").arg((polls + 1) % 4));
 }
