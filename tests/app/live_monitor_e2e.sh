@@ -16,33 +16,22 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Waits up to $1 seconds (in 50 ms steps) for the command in the remaining arguments to succeed.
-await() {
-  local limit=$(($1 * 20))
-  shift
-  for _ in $(seq "$limit"); do "$@" && return 0; sleep 0.05; done
-  return 1
-}
+source "$(dirname "$0")/e2e_lib.sh"
 polls() { grep -cx 12 "$work/commands" 2>/dev/null || true; }
 polled() { [ "$(polls)" -ge "$1" ]; }
 
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-await 10 test -s "$work/display"
-export DISPLAY=":$(head -n1 "$work/display")"
-unset QT_QPA_PLATFORM
+start_xvfb
 
 "$simulator" --port 2 --ports-dir "$work" --log "$work/commands" >"$work/sim.out" &
 sim=$!
-await 10 grep -q '^ready' "$work/sim.out"
+await "grep -q '^ready' '$work/sim.out'" 200
 
 KLIMO_ZAZAVER_PORTS="$work" "$program" /com:2 /connect /interval:1 &
 app=$!
 # One poll while connecting and then one a second. A generous limit: the suite also runs under
 # the sanitizers on busy machines.
 started=$SECONDS
-if ! await 60 polled 4; then
+if ! await "polled 4"; then
   echo "the program did not poll every second: $(polls) polls in $((SECONDS - started)) s"
   exit 1
 fi

@@ -14,22 +14,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
-await() {
-  local limit=$(($1 * 20))
-  shift
-  for _ in $(seq "$limit"); do "$@" && return 0; sleep 0.05; done
-  return 1
-}
+source "$(dirname "$0")/e2e_lib.sh"
 # The dialogs of the start are titled with the program's name alone; the window adds its file.
 dialog_shown() { xdotool search --onlyvisible --pid "$app" --name '^Klimo Zazaver$' >/dev/null 2>&1; }
 
 command -v xdotool >/dev/null || { echo "xdotool fehlt"; exit 77; }
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-await 10 test -s "$work/display"
-export DISPLAY=":$(head -n1 "$work/display")"
-unset QT_QPA_PLATFORM
+start_xvfb
 export XDG_CONFIG_HOME=$work/config HOME=$work
 
 # A rule file with one rule that starts a program: opening it asks first. The format: the
@@ -51,7 +41,7 @@ run_case() {
   shift
   KLIMO_ZAZAVER_PORTS="$work/ports" "$program" "$@" >"$work/out" 2>&1 &
   app=$!
-  if ! await 30 dialog_shown; then
+  if ! await dialog_shown 600; then
     echo "$name: no dialog appeared"
     exit 1
   fi

@@ -18,23 +18,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Waits up to 60 s for a condition (a shell command); the limit only guards against a hang.
-await() {
-  local tries=${2:-1200}
-  for _ in $(seq "$tries"); do
-    if eval "$1" >/dev/null 2>&1; then return 0; fi
-    sleep 0.05
-  done
-  echo "timed out waiting for: $1"
-  return 1
-}
+source "$(dirname "$0")/e2e_lib.sh"
 
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-await "[ -s '$work/display' ]"
-export DISPLAY=":$(head -n1 "$work/display")"
-unset QT_QPA_PLATFORM
+start_xvfb
 # Nothing of the user's desktop: own configuration, and no session bus (so the icon goes to the
 # X11 notification area and not to a status-notifier service).
 export HOME="$work" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"

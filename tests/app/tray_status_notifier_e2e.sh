@@ -23,16 +23,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Waits up to 60 s for a condition (a shell command); the limit only guards against a hang.
-await() {
-  local tries=${2:-1200}
-  for _ in $(seq "$tries"); do
-    if eval "$1" >/dev/null 2>&1; then return 0; fi
-    sleep 0.05
-  done
-  echo "timed out waiting for: $1"
-  return 1
-}
+source "$(dirname "$0")/e2e_lib.sh"
 
 # Our own bus: no services to activate, nothing of the user's session.
 cat >"$work/bus.conf" <<EOF
@@ -54,12 +45,7 @@ dbus-daemon --config-file="$work/bus.conf" --nofork --print-address=3 3>"$work/b
 bus=$!
 await "[ -s '$work/bus-address' ]"
 
-exec 4>"$work/display"
-Xvfb -displayfd 4 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-await "[ -s '$work/display' ]"
-
-export DISPLAY=":$(head -n1 "$work/display")"
+start_xvfb
 export DBUS_SESSION_BUS_ADDRESS
 DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus-address")
 export QT_QPA_PLATFORM=xcb
