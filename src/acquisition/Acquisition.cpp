@@ -230,7 +230,9 @@ void TAcquisition::FinishConnect(int port, bool resuming, const TConnectOutcome 
       FView.FillPortCombo();
     failure = PortOpenFailureMessage(outcome.SystemError);
     break;
-  case TConnectOutcome::ckNoResponse: failure = QStringLiteral("Der Klimobox antwortet nicht."); break;
+  case TConnectOutcome::ckNoResponse:
+    failure = QStringLiteral("Der Klimobox antwortet nicht.");
+    break;
   case TConnectOutcome::ckFailed:
     failure = QStringLiteral("Es konnte keine Verbindung zum Klimobox aufgebaut werden.");
     break;

@@ -35,8 +35,8 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QTextBlock>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
