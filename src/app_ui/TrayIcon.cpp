@@ -7,6 +7,7 @@
 #include <QCursor>
 #include <QDBusConnection>
 #include <QDBusInterface>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QSystemTrayIcon>
 
@@ -44,10 +45,14 @@ public:
       FIcon.setContextMenu(menu);
   }
   // Qt docks the icon whenever a notification area exists, also one that appears or restarts
-  // later, so showing it cannot fail here.
+  // later, so showing it cannot fail here. That later area is an X11 one; elsewhere (Wayland)
+  // only a D-Bus area counts, one exists from the start or not at all, and without one Qt's X11
+  // fallback would only warn that it cannot connect to the X server's tray window.
   bool Add(const QIcon &icon, const QString &tip) override {
     Modify(icon, tip);
-    FIcon.show();
+    if (QGuiApplication::platformName() == QLatin1String("xcb") ||
+        QSystemTrayIcon::isSystemTrayAvailable())
+      FIcon.show();
     return true;
   }
   bool Modify(const QIcon &icon, const QString &tip) override {
