@@ -143,9 +143,9 @@ TAboutFormBitmap::TAboutFormBitmap(QWidget *form) : TAboutFormDecorartion(form) 
 void TAboutFormBitmap::SetResourceName(const QString &name) {
   if (name == FResourceName)
     return;
-  const QPixmap picture = AppPicture(name);
+  const QPixmap picture = AppPicture(name, FControl->devicePixelRatioF());
   FControl->setPixmap(picture);
-  FControl->resize(picture.size());
+  FControl->resize(picture.deviceIndependentSize().toSize());
   FResourceName = name;
 }
 

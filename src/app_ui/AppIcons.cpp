@@ -4,6 +4,9 @@
 #include <QImageReader>
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
+#include <vector>
 
 // The resources live in a static library: naming them here keeps the linker from dropping them.
 // (Outside any namespace: the macro declares the resource's initialiser.)
@@ -39,12 +42,23 @@ QIcon AppIcon(const QString &name) {
   return icon;
 }
 
-QPixmap AppPicture(const QString &name) {
-  QPixmap smallest;
-  for (const QString &file : RenderingsOf(name)) {
-    const QSize size = QImageReader(file).size();
-    if (smallest.isNull() || size.width() < smallest.width())
-      smallest = QPixmap(file);
-  }
-  return smallest;
+QPixmap AppPicture(const QString &name, qreal devicePixelRatio) {
+  std::vector<std::pair<int, QString>> renderings; // by width
+  for (const QString &file : RenderingsOf(name))
+    renderings.emplace_back(QImageReader(file).size().width(), file);
+  if (renderings.empty())
+    return {};
+  std::sort(renderings.begin(), renderings.end());
+  const int logicalWidth = renderings.front().first;
+  const double wanted = logicalWidth * std::max<qreal>(devicePixelRatio, 1.0);
+  // The smallest rendering that is at least as wide as the screen needs, else the largest.
+  auto chosen = std::find_if(renderings.begin(), renderings.end(), [wanted](const auto &rendering) {
+    return rendering.first >= wanted - 0.5;
+  });
+  if (chosen == renderings.end())
+    chosen = std::prev(renderings.end());
+  QPixmap picture(chosen->second);
+  if (logicalWidth > 0)
+    picture.setDevicePixelRatio(static_cast<qreal>(chosen->first) / logicalWidth);
+  return picture;
 }

@@ -1,6 +1,7 @@
 #include "app_ui/AboutForm.h"
 
 #include "app_base_ui/MessageDialog.h"
+#include "app_ui/AppIcons.h"
 #include "common/FakeDesktop.h"
 #include "support/HelpRequest.h"
 
@@ -155,6 +156,23 @@ TEST_F(AboutFormTest, ALinkOpensBesideTheWindowWhileTheDesktopIsSlow) {
             QStringList{QStringLiteral("https://www.klimobox.example/")});
   EXPECT_TRUE(ProcessEventsUntil([&] { return !link.Opening(); }));
   EXPECT_EQ(link.Control().cursor().shape(), Qt::PointingHandCursor);
+}
+
+// On a screen of device pixel ratio 2 the picture is its 2x rendering, not the small one scaled
+// up; its size on screen stays the same. A ratio no rendering was made for takes the next larger
+// one, and beyond the largest the largest.
+TEST(AppPictureTest, TakesTheRenderingMadeForTheScreensPixelRatio) {
+  const struct {
+    qreal Ratio;
+    QSize Pixels;
+  } cases[] = {{1.0, {400, 66}}, {1.5, {800, 132}}, {2.0, {800, 132}}, {3.0, {800, 132}}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Ratio);
+    const QPixmap picture = AppPicture(QStringLiteral("Z_ABOUT"), c.Ratio);
+    EXPECT_EQ(picture.size(), c.Pixels);
+    EXPECT_EQ(picture.deviceIndependentSize().toSize(), QSize(400, 66));
+  }
+  EXPECT_TRUE(AppPicture(QStringLiteral("GIBTESNICHT"), 2.0).isNull());
 }
 
 TEST_F(AboutFormTest, WithoutBrowserOrMailProgramAClickShowsNothing) {
