@@ -263,14 +263,16 @@ def journey(args):
     print(f"  event file {len(data)} bytes, export with {len(records)} records")
 
 
-def main():
+def main(scenario=None, passed="The journey passed."):
+    """Runs a scenario (a function of the parsed arguments) and reports it; on a failure the
+    program's last output follows the reason."""
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--port", type=int, required=True)
     args = parser.parse_args()
     try:
-        journey(args)
+        (scenario or journey)(args)
     except (JourneyError, subprocess.TimeoutExpired) as error:
         print(f"FAILED: {error}", file=sys.stderr)
         log = os.path.join(args.work, "program.log")
@@ -278,7 +280,7 @@ def main():
             with open(log, encoding="utf-8", errors="replace") as f:
                 print("--- the program's output ---\n" + f.read()[-4000:], file=sys.stderr)
         return 1
-    print("The journey passed.")
+    print(passed)
     return 0
 
 

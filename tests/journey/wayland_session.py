@@ -2,14 +2,12 @@
 """The program on Wayland, driven through its accessibility tree: started by wayland_session.sh
 inside its own weston and session bus. Every step prints what it does; a failed step names what
 it waited for and ends the run with status 1."""
-import argparse
 import os
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from user_journey import (DEADLINE, JourneyError, Program, create_rule, find,  # noqa: E402
-                          press, step, wait_for)
+                          main, press, step, wait_for)
 
 
 def session(args):
@@ -58,24 +56,5 @@ def session(args):
         raise JourneyError(f"the program wrote:\n{output}")
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--work", required=True)
-    parser.add_argument("--port", type=int, required=True)
-    args = parser.parse_args()
-    try:
-        session(args)
-    except (JourneyError, subprocess.TimeoutExpired) as error:
-        print(f"FAILED: {error}", file=sys.stderr)
-        log = os.path.join(args.work, "program.log")
-        if os.path.exists(log):
-            with open(log, encoding="utf-8", errors="replace") as f:
-                print("--- the program's output ---\n" + f.read()[-4000:], file=sys.stderr)
-        return 1
-    print("The Wayland session passed.")
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(session, "The Wayland session passed."))

@@ -12,22 +12,9 @@ command -v weston >/dev/null || { echo "skipped: weston is not installed"; exit 
 find /usr/lib -name 'libqwayland-generic.so' 2>/dev/null | grep -q . ||
   { echo "skipped: Qt's Wayland platform (qt6-wayland) is not installed"; exit 77; }
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
-  [ -n "${DBUS_SESSION_BUS_PID:-}" ] && kill "$DBUS_SESSION_BUS_PID" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# The user's own folders, so nothing of the machine's user is read or written, and no X server.
-export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share
-export XDG_RUNTIME_DIR=$work/runtime
-mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-unset DISPLAY QT_QPA_PLATFORM SESSION_MANAGER
+source "$here/session_lib.sh"
+# No X server: the program must find the Wayland compositor alone.
+unset DISPLAY
 
 weston --backend=headless-backend.so --socket=kz-wayland --idle-time=0 --no-config \
   >"$work/weston.log" 2>&1 &
@@ -39,11 +26,5 @@ export WAYLAND_DISPLAY=kz-wayland QT_QPA_PLATFORM=wayland
 eval "$(dbus-launch --sh-syntax)"
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 NO_AT_BRIDGE=0
 
-mkdir -p "$work/ports"
-"$simulator" --port 7 --ports-dir "$work/ports" >"$work/sim.out" 2>&1 &
-pids+=($!)
-for _ in $(seq 200); do grep -q '^ready' "$work/sim.out" 2>/dev/null && break; sleep 0.05; done
-grep -q '^ready' "$work/sim.out" || { echo "the simulator did not start" >&2; exit 1; }
-
-export KLIMO_ZAZAVER_PORTS=$work/ports
+start_simulator "$simulator"
 /usr/bin/python3 "$here/wayland_session.py" --program "$program" --work "$work" --port 7
