@@ -121,6 +121,11 @@ void TDrawChart::SetHeight(int value) {
   FPictureValid = false;
 }
 
+void TDrawChart::SurfaceChanged() {
+  FTitleBitmap.reset();
+  FPictureValid = false;
+}
+
 TChartTextMeasurer &TDrawChart::Measurer() {
   if (!FMeasurer && FMeasurerFactory)
     FMeasurer = FMeasurerFactory();

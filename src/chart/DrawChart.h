@@ -48,6 +48,9 @@ public:
   int Height() const { return FHeight; }
   void SetWidth(int value);
   void SetHeight(int value);
+  // The drawing surface changed its resolution: pictures kept from drawing on the old one (the
+  // turned axis title) are made anew, and the next Render draws everything.
+  void SurfaceChanged();
 
   bool LayoutValid() const { return FLayoutValid && FCursorLayoutValid; }
   void EnsureLayout();

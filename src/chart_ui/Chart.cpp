@@ -57,7 +57,7 @@ void TChart::UpdateInnerRect() {
   FInnerRect = rect();
   if (FBorder)
     FInnerRect.adjust(1, 1, -1, -1);
-  if (FBitmap->Image().size() != FInnerRect.size())
+  if (FBitmap->Width() != FInnerRect.width() || FBitmap->Height() != FInnerRect.height())
     FBitmapValid = false;
   // The renderer answers value/pixel questions for the current size before the next paint.
   FDrawChart->SetWidth(std::max(FInnerRect.width(), 0));
@@ -72,26 +72,37 @@ void TChart::resizeEvent(QResizeEvent *event) {
 void TChart::paintEvent(QPaintEvent *) {
   QPainter painter(this);
   if (FBorder) {
-    // A sunken outer edge: shadow above and left, highlight below and right.
+    // A sunken outer edge: shadow above and left, highlight below and right. Filled, not
+    // stroked: a pen's line is one device pixel thin on a high-resolution screen, and the
+    // control paints without a background, so the rest of the edge would keep old pixels.
     const int r = width() - 1;
     const int b = height() - 1;
-    painter.setPen(palette().color(QPalette::Dark));
-    painter.drawLine(0, 0, r - 1, 0);
-    painter.drawLine(0, 0, 0, b - 1);
-    painter.setPen(palette().color(QPalette::Light));
-    painter.drawLine(0, b, r, b);
-    painter.drawLine(r, 0, r, b);
+    const QColor shadow = palette().color(QPalette::Dark);
+    const QColor light = palette().color(QPalette::Light);
+    painter.fillRect(0, 0, r, 1, shadow);
+    painter.fillRect(0, 0, 1, b, shadow);
+    painter.fillRect(0, b, r + 1, 1, light);
+    painter.fillRect(r, 0, 1, b + 1, light);
   }
+  // Moved to a screen of another resolution: drawn anew at its ratio.
+  if (FBitmap->DevicePixelRatio() != ChartPixelRatio(devicePixelRatioF()))
+    FBitmapValid = false;
   if (!FBitmapValid)
     RenderBitmap();
+  // At a fractional ratio the whole-ratio picture is scaled down by the window's painter.
+  painter.setRenderHint(QPainter::SmoothPixmapTransform,
+                        FBitmap->DevicePixelRatio() != devicePixelRatioF());
   painter.drawImage(FInnerRect.topLeft(), FBitmap->Image());
 }
 
 std::vector<TChartRect> TChart::RenderBitmap() {
   const int w = std::max(FInnerRect.width(), 0);
   const int h = std::max(FInnerRect.height(), 0);
-  if (FBitmap->Width() != w || FBitmap->Height() != h)
-    FBitmap = std::make_unique<TImageBitmap>(w, h);
+  const int ratio = ChartPixelRatio(devicePixelRatioF());
+  if (FBitmap->DevicePixelRatio() != ratio)
+    FDrawChart->SurfaceChanged();
+  if (FBitmap->Width() != w || FBitmap->Height() != h || FBitmap->DevicePixelRatio() != ratio)
+    FBitmap = std::make_unique<TImageBitmap>(w, h, ratio);
   FDrawChart->SetWidth(w);
   FDrawChart->SetHeight(h);
   std::vector<TChartRect> painted;

@@ -22,7 +22,14 @@ const TChartFontCache::TEntry &TChartFontCache::Get(const QString &name, int siz
   return **it;
 }
 
-TPainterCanvas::TPainterCanvas(QImage &image) : FImage(image), FFonts(&image) {}
+int ChartPixelRatio(qreal screenRatio) { return std::max(1, qRound(screenRatio)); }
+
+TPainterCanvas::TPainterCanvas(QImage &image)
+    : FImage(image), FScale(ChartPixelRatio(image.devicePixelRatio())), FFonts(&image) {}
+
+QRect TPainterCanvas::DeviceRect(const QRect &rect) const {
+  return {rect.left() * FScale, rect.top() * FScale, rect.width() * FScale, rect.height() * FScale};
+}
 
 TPainterCanvas::~TPainterCanvas() { Finish(); }
 
@@ -101,8 +108,11 @@ void TPainterCanvas::Polyline(std::span<const TChartPoint> points, TColor color,
   if (FPoints.size() < 2)
     return;
   const QImage::Format format = FImage.format();
-  if (width > 1 && (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
-                    format == QImage::Format_ARGB32_Premultiplied)) {
+  // On a high-resolution image even a thin curve is filled here: the painter's one-pixel pen
+  // would be one device pixel, half as thick as every other line of the chart.
+  if ((width > 1 || FScale > 1) &&
+      (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
+       format == QImage::Format_ARGB32_Premultiplied)) {
     StrokeWide(color, width);
     return;
   }
@@ -123,11 +133,13 @@ void TPainterCanvas::Polyline(std::span<const TChartPoint> points, TColor color,
 // A wide line with round ends and joins, without antialiasing: every pixel whose centre lies
 // within width / 2 of a segment. QPainter's stroker gives nearly the same pixels but spends
 // most of a chart's drawing time on the round joins of a dense curve; this walks each segment's
-// rows once. Pixels are written straight into the image, inside the clip.
+// rows once. Pixels are written straight into the image, inside the clip. On a high-resolution
+// image the same line is traced in device pixels: the centre of layout pixel x is the centre of
+// its block of device pixels, and the width grows by the ratio.
 void TPainterCanvas::StrokeWide(TColor color, int width) {
   QRect bounds = FImage.rect();
   if (FClip)
-    bounds &= *FClip;
+    bounds &= DeviceRect(*FClip);
   if (bounds.isEmpty())
     return;
   // Writing into pixels another image shares would change that image too; a painter still
@@ -137,15 +149,16 @@ void TPainterCanvas::StrokeWide(TColor color, int width) {
   uchar *const bits = FImage.bits();
   const qsizetype bytesPerLine = FImage.bytesPerLine();
   const QRgb rgb = ToQColor(color).rgb();
-  const double r = width / 2.0;
+  const double r = width * FScale / 2.0;
   const double r2 = r * r + 1e-9;
   const int reach = static_cast<int>(std::floor(r));
 
+  const double centre = (FScale - 1) / 2.0;
   for (std::size_t i = 0; i + 1 < FPoints.size(); ++i) {
-    const double x0 = FPoints[i].x();
-    const double y0 = FPoints[i].y();
-    const double x1 = FPoints[i + 1].x();
-    const double y1 = FPoints[i + 1].y();
+    const double x0 = FPoints[i].x() * FScale + centre;
+    const double y0 = FPoints[i].y() * FScale + centre;
+    const double x1 = FPoints[i + 1].x() * FScale + centre;
+    const double y1 = FPoints[i + 1].y() * FScale + centre;
     const double dx = x1 - x0;
     const double dy = y1 - y0;
     const double length = std::sqrt(dx * dx + dy * dy);
@@ -204,9 +217,9 @@ void TPainterCanvas::StrokeWide(TColor color, int width) {
 void TPainterCanvas::SetPixel(int x, int y, TColor color) { FillSpan(x, y, x, y, color); }
 
 TColor TPainterCanvas::GetPixel(int x, int y) const {
-  if (!FImage.valid(x, y))
+  if (!FImage.valid(x * FScale, y * FScale))
     return 0;
-  return FromQRgb(FImage.pixel(x, y));
+  return FromQRgb(FImage.pixel(x * FScale, y * FScale));
 }
 
 void TPainterCanvas::DrawText(int x, int y, const QString &text, const TChartFont &font,
@@ -228,13 +241,13 @@ TChartSize TPainterCanvas::TextExtent(const QString &text, const QString &fontNa
 }
 
 std::unique_ptr<TChartBitmap> TPainterCanvas::CreateBitmap(int width, int height) {
-  return std::make_unique<TImageBitmap>(width, height);
+  return std::make_unique<TImageBitmap>(width, height, FScale);
 }
 
 void TPainterCanvas::DrawBitmap(TChartPoint to, const TChartBitmap &bitmap,
                                 std::optional<TChartRect> source) {
   const auto &image = dynamic_cast<const TImageBitmap &>(bitmap).Image();
-  if (image.format() == FImage.format()) {
+  if (image.format() == FImage.format() && image.devicePixelRatio() == FImage.devicePixelRatio()) {
     CopyPixels(QPoint(to.X, to.Y), image,
                source ? QRect(source->Left, source->Top, source->Width(), source->Height())
                       : image.rect());
@@ -252,24 +265,29 @@ void TPainterCanvas::CopyPixels(QPoint to, const QImage &image, const QRect &sou
   // An opaque picture onto one of its own format is a plain copy. QPainter would blend it span
   // by span and, for a tall area such as the strip under a cursor's vertical line, hand the
   // spans to Qt's thread pool, which costs more than the copy itself.
-  const QRect from = source & image.rect();
+  // In layout pixels first; both images have the same whole device pixel ratio.
+  const auto layoutRect = [this](const QImage &of) {
+    return QRect(0, 0, of.width() / FScale, of.height() / FScale);
+  };
+  const QRect from = source & layoutRect(image);
   const QRect target = from.translated(to - source.topLeft());
-  QRect visible = target & FImage.rect();
+  QRect visible = target & layoutRect(FImage);
   if (FClip)
     visible &= *FClip;
   if (visible.isEmpty())
     return;
+  const QPoint sourceTopLeft = (from.topLeft() + visible.topLeft() - target.topLeft()) * FScale;
+  visible = DeviceRect(visible);
   // Writing past the painter is safe only with the painter ended (it may hold pixels back)
   // and the image not shared with a copy (scanLine detaches it first).
   Finish();
   const int bytesPerPixel = FImage.depth() / 8;
-  const int sourceLeft = from.left() + visible.left() - target.left();
   const auto length =
       static_cast<std::size_t>(visible.width()) * static_cast<std::size_t>(bytesPerPixel);
   for (int y = visible.top(); y <= visible.bottom(); ++y) {
-    const uchar *row = image.constScanLine(from.top() + y - target.top());
+    const uchar *row = image.constScanLine(sourceTopLeft.y() + y - visible.top());
     std::memmove(FImage.scanLine(y) + static_cast<std::ptrdiff_t>(visible.left()) * bytesPerPixel,
-                 row + static_cast<std::ptrdiff_t>(sourceLeft) * bytesPerPixel, length);
+                 row + static_cast<std::ptrdiff_t>(sourceTopLeft.x()) * bytesPerPixel, length);
   }
 }
 
@@ -277,8 +295,9 @@ bool TPainterCanvas::TransformBitmap(const TChartPoint (&corners)[3], const TCha
   const auto &image = dynamic_cast<const TImageBitmap &>(bitmap).Image();
   if (image.isNull())
     return true;
-  const double w = image.width();
-  const double h = image.height();
+  // The affine map works in layout pixels; the painter scales to the device.
+  const double w = bitmap.Width();
+  const double h = bitmap.Height();
   // The affine map taking (0, 0), (w, 0) and (0, h) to the three corners.
   const QTransform transform((corners[1].X - corners[0].X) / w, (corners[1].Y - corners[0].Y) / w,
                              (corners[2].X - corners[0].X) / h, (corners[2].Y - corners[0].Y) / h,
@@ -317,8 +336,12 @@ void TPainterCanvas::Restore() {
     RemoveClip();
 }
 
-TImageBitmap::TImageBitmap(int width, int height)
-    : FImage(std::max(width, 0), std::max(height, 0), ChartImageFormat) {}
+TImageBitmap::TImageBitmap(int width, int height, int devicePixelRatio)
+    : FWidth(std::max(width, 0)), FHeight(std::max(height, 0)),
+      FScale(std::max(devicePixelRatio, 1)),
+      FImage(FWidth * FScale, FHeight * FScale, ChartImageFormat) {
+  FImage.setDevicePixelRatio(FScale);
+}
 
 TChartCanvas &TImageBitmap::Canvas() {
   if (!FCanvas)

@@ -30,9 +30,13 @@ private:
 
 // The chart canvas on a QImage, drawn with a QPainter without antialiasing (text excepted), so
 // that every rectangle, line and dash lands on exactly the pixels the layout gives it.
+// Coordinates are the layout's pixels. An image with a whole device pixel ratio k (a screen at
+// 200 %) holds k x k device pixels for each of them: rectangles and lines cover whole blocks,
+// curves and text are drawn at the device's resolution.
 class TPainterCanvas final : public TChartCanvas {
 public:
-  // The image must outlive the canvas and must not be resized while it lives.
+  // The image must outlive the canvas and must not be resized while it lives. Its device pixel
+  // ratio must be whole (see ChartPixelRatio).
   explicit TPainterCanvas(QImage &image);
   ~TPainterCanvas() override;
 
@@ -64,7 +68,11 @@ private:
   // image and the clip, row by row.
   void CopyPixels(QPoint to, const QImage &image, const QRect &source);
 
+  // The device pixels of a layout rectangle.
+  QRect DeviceRect(const QRect &rect) const;
+
   QImage &FImage;
+  int FScale; // device pixels per layout pixel, each way
   QPainter FPainter;
   TChartFontCache FFonts;
   std::vector<QPoint> FPoints; // reused for polylines
@@ -74,18 +82,23 @@ private:
   std::vector<std::optional<QRect>> FSavedClips;
 };
 
-// An off-screen chart bitmap: a QImage with its own canvas.
+// An off-screen chart bitmap: a QImage with its own canvas. Width and height are layout pixels;
+// the image holds devicePixelRatio times as many each way.
 class TImageBitmap final : public TChartBitmap {
 public:
-  TImageBitmap(int width, int height);
-  int Width() const override { return FImage.width(); }
-  int Height() const override { return FImage.height(); }
+  TImageBitmap(int width, int height, int devicePixelRatio = 1);
+  int Width() const override { return FWidth; }
+  int Height() const override { return FHeight; }
+  int DevicePixelRatio() const { return FScale; }
   TChartCanvas &Canvas() override;
   const QImage &Image() const { return FImage; }
   // Ends painting: a copy of the image taken now keeps its pixels.
   void Finish();
 
 private:
+  int FWidth;
+  int FHeight;
+  int FScale;
   QImage FImage;
   std::unique_ptr<TPainterCanvas> FCanvas;
 };
@@ -108,3 +121,8 @@ private:
 
 // The image format the chart draws into.
 inline constexpr QImage::Format ChartImageFormat = QImage::Format_RGB32;
+
+// The device pixel ratio the chart draws at on a screen of the given ratio: the nearest whole
+// one, at least 1. The strips kept under a cursor and the wide curves are copied and filled in
+// whole device pixels; at 150 % the window scales the 2x picture down smoothly.
+int ChartPixelRatio(qreal screenRatio);

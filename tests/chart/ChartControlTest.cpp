@@ -1,5 +1,4 @@
-#include "chart_ui/Chart.h"
-#include "common/TestEventLoop.h"
+#include "ChartControlFixture.h"
 
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -12,49 +11,6 @@
 #include <stdexcept>
 
 namespace {
-
-// A chart 400 x 300 inside its border: the plot is (11, 11, 389, 289) in bitmap pixels, one more
-// in the control's own coordinates; both axes run from 0 to 100.
-class ChartControlTest : public testing::Test {
-protected:
-  ChartControlTest() {
-    Chart.resize(402, 302);
-    Chart.show();
-    ProcessEventsUntil([this] { return Chart.RenderCount() > 0; });
-  }
-
-  void Move(int x, int y, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    const QPointF local(x, y);
-    QMouseEvent event(QEvent::MouseMove, local, Chart.mapToGlobal(local), Qt::NoButton,
-                      Qt::NoButton, modifiers);
-    QCoreApplication::sendEvent(&Chart, &event);
-  }
-  // The mouse at a bitmap pixel.
-  void MoveToPixel(int x, int y, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    Move(x + 1, y + 1, modifiers);
-  }
-  void Leave() {
-    QEvent event(QEvent::Leave);
-    QCoreApplication::sendEvent(&Chart, &event);
-  }
-  void Ctrl(bool down) {
-    if (down)
-      QTest::keyPress(Chart.windowHandle(), Qt::Key_Control);
-    else
-      QTest::keyRelease(Chart.windowHandle(), Qt::Key_Control);
-  }
-  TChartCurve *AddCurve(std::initializer_list<std::pair<double, double>> points) {
-    TChartData &data = Chart.ChartData();
-    data.BeginUpdate();
-    TChartCurve *curve = data.Curves().Add();
-    for (const auto &[x, y] : points)
-      curve->Points().Add(x, y);
-    data.EndUpdate();
-    return curve;
-  }
-
-  TChart Chart;
-};
 
 TEST(ChartControl, StartsWithoutCursor) {
   TChart chart;
@@ -257,96 +213,6 @@ TEST_F(ChartControlTest, AChartWithoutRoomInsideItsBorderShowsNothing) {
   Chart.resize(50, 40);
   Chart.repaint();
   EXPECT_EQ(Chart.Bitmap().size(), QSize(48, 38));
-}
-
-// The picture a cursor move leaves in the bitmap is the picture a full drawing of the same
-// chart gives: a second renderer with the same model draws it afresh for comparison.
-class ChartPictureTest : public ChartControlTest {
-protected:
-  static void Build(TChartData &data) {
-    data.BeginUpdate();
-    TChartAxis &x = data.XAxis();
-    x.SetTicksVisible(true);
-    x.SetLabelsVisible(true);
-    x.SetLabelDistance(70);
-    x.AddGridLines({5, 10}, 1);
-    TChartAxis &y = data.YAxis();
-    y.SetTicksVisible(true);
-    y.SetLabelsVisible(true);
-    y.SetLabelDistance(20);
-    y.AddGridLines({5, 10, 20}, 1);
-    y.SetNumberFormat(QStringLiteral("0"));
-    TChartCurve *curve = data.Curves().Add();
-    for (int i = 0; i <= 200; ++i)
-      curve->Points().Add(i * 0.5, 50 + 40 * std::sin(i / 9.0));
-    data.EndUpdate();
-  }
-
-  void ExpectFullPicture(const char *step) {
-    SCOPED_TRACE(step);
-    TDrawChart fresh([] { return std::make_unique<TPainterTextMeasurer>(); });
-    Build(fresh.ChartData());
-    fresh.ChartData().XAxis().SetMax(Chart.ChartData().XAxis().Max());
-    TChartCurvePoints &points = fresh.ChartData().Curves()[0]->Points();
-    const TChartCurvePoints &live = Chart.ChartData().Curves()[0]->Points();
-    while (points.Count() < live.Count())
-      points.Add(live[points.Count()]->X(), live[points.Count()]->Y());
-    if (const TChartCursor *cursor = Chart.Cursor()) {
-      TChartCursor *copy = fresh.ChartData().Cursors().Add();
-      copy->SetLook(cursor->Properties());
-      copy->SetXValue(cursor->XValue());
-      copy->SetYValue(cursor->YValue());
-      copy->SetXLabelText(cursor->XLabelText());
-      copy->SetYLabelText(cursor->YLabelText());
-    }
-    fresh.SetWidth(Chart.Bitmap().width());
-    fresh.SetHeight(Chart.Bitmap().height());
-    TImageBitmap expected(Chart.Bitmap().width(), Chart.Bitmap().height());
-    fresh.Draw(expected.Canvas());
-    expected.Finish();
-    ASSERT_EQ(Chart.Bitmap().size(), expected.Image().size());
-    for (int py = 0; py < expected.Height(); ++py)
-      for (int px = 0; px < expected.Width(); ++px)
-        ASSERT_EQ(Chart.Bitmap().pixel(px, py), expected.Image().pixel(px, py))
-            << "first difference at " << px << ", " << py;
-  }
-};
-
-TEST_F(ChartPictureTest, CursorMovesLeaveTheFullPicture) {
-  Build(Chart.ChartData());
-  Chart.SetCursorMode(cmTracking);
-  Chart.repaint();
-  ExpectFullPicture("start");
-  const QPoint places[] = {{200, 150}, {205, 152}, {380, 20}, {20, 280},
-                           {389, 289}, {11, 11},   {300, 40}, {120, 200}};
-  for (const QPoint &p : places) {
-    MoveToPixel(p.x(), p.y());
-    ExpectFullPicture(QStringLiteral("at %1, %2").arg(p.x()).arg(p.y()).toUtf8().constData());
-  }
-  Ctrl(true);
-  ExpectFullPicture("Ctrl down");
-  MoveToPixel(250, 100, Qt::ControlModifier);
-  ExpectFullPicture("free move");
-  Ctrl(false);
-  ExpectFullPicture("Ctrl up");
-  Leave();
-  ExpectFullPicture("left");
-  MoveToPixel(100, 100);
-  ExpectFullPicture("back");
-}
-
-TEST_F(ChartPictureTest, NewDataUnderAMovedCursorIsDrawn) {
-  Build(Chart.ChartData());
-  Chart.SetCursorMode(cmTracking);
-  MoveToPixel(200, 150);
-  MoveToPixel(210, 150);
-  // A poll adds a point; the cursor may stay where it is, the curve must not.
-  Chart.ChartData().Curves()[0]->Points().Add(100.5, 5);
-  Chart.ChartData().XAxis().SetMax(101);
-  Chart.repaint();
-  ExpectFullPicture("after new data");
-  MoveToPixel(220, 150);
-  ExpectFullPicture("moved after new data");
 }
 
 } // namespace

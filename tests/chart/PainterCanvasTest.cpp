@@ -322,3 +322,92 @@ TEST(PainterCanvasBitmapTest, DrawsABitmapAsQPainterDoes) {
 }
 
 } // namespace
+
+namespace {
+
+// On an image at 200 % every layout pixel is a block of 2 x 2 device pixels: rectangles, lines,
+// single pixels and copied bitmaps cover exactly the blocks of the pixels they cover at 100 %.
+TEST(PainterCanvasHighResolutionTest, AxisAlignedDrawingCoversWholeBlocks) {
+  const struct {
+    const char *Name;
+    void (*Draw)(TImageBitmap &bitmap);
+  } cases[] = {
+      {"rectangle",
+       [](TImageBitmap &b) {
+         b.Canvas().FillRect({3, 4, 17, 9}, clBlack);
+       }},
+      {"row and column",
+       [](TImageBitmap &b) {
+         b.Canvas().Line({2, 5}, {30, 5}, clRed);
+         b.Canvas().Line({7, 1}, {7, 25}, clSilver);
+       }},
+      {"pixels",
+       [](TImageBitmap &b) {
+         TChartCanvas &c = b.Canvas();
+         c.SetPixel(0, 0, clRed);
+         c.SetPixel(39, 29, clBlack);
+         c.SetPixel(11, 12, c.GetPixel(39, 29));
+       }},
+      {"clipped",
+       [](TImageBitmap &b) {
+         b.Canvas().SetClip({5, 6, 12, 14});
+         b.Canvas().FillRect({0, 0, 40, 30}, clBlack);
+         b.Canvas().RemoveClip();
+       }},
+      {"copied bitmap and part of one",
+       [](TImageBitmap &b) {
+         TChartCanvas &c = b.Canvas();
+         const auto bitmap = c.CreateBitmap(9, 7);
+         for (int y = 0; y < 7; ++y)
+           for (int x = 0; x < 9; ++x)
+             bitmap->Canvas().SetPixel(x, y, static_cast<TColor>(x * 25 | (y * 30) << 8));
+         c.DrawBitmap({2, 3}, *bitmap, std::nullopt);
+         c.DrawBitmap({20, 15}, *bitmap, TChartRect{3, 2, 8, 6});
+         c.DrawBitmap({36, -2}, *bitmap, std::nullopt); // over the edges
+       }},
+      {"a strip kept and put back",
+       [](TImageBitmap &b) {
+         TChartCanvas &c = b.Canvas();
+         c.FillRect({10, 10, 12, 20}, clRed);
+         const auto strip = c.CreateBitmap(6, 20);
+         strip->Canvas().DrawBitmap({0, 0}, b, TChartRect{8, 5, 14, 25});
+         c.FillRect({0, 0, 40, 30}, clSilver);
+         c.DrawBitmap({8, 5}, *strip, std::nullopt);
+       }},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Name);
+    TImageBitmap normal(40, 30);
+    TImageBitmap sharp(40, 30, 2);
+    ASSERT_EQ(sharp.Image().size(), QSize(80, 60));
+    for (TImageBitmap *bitmap : {&normal, &sharp}) {
+      bitmap->Canvas().FillRect({0, 0, 40, 30}, clWhite);
+      c.Draw(*bitmap);
+      bitmap->Finish();
+    }
+    for (int y = 0; y < 60; ++y)
+      for (int x = 0; x < 80; ++x)
+        ASSERT_EQ(sharp.Image().pixel(x, y), normal.Image().pixel(x / 2, y / 2))
+            << "device pixel " << x << ", " << y;
+  }
+}
+
+// Curves are traced at the device's resolution, as thick as every other line of the picture.
+TEST(PainterCanvasHighResolutionTest, CurvesKeepTheirWidthInLayoutPixels) {
+  const auto thickness = [](int width) {
+    TImageBitmap sharp(40, 30, 2);
+    sharp.Canvas().FillRect({0, 0, 40, 30}, clWhite);
+    const TChartPoint line[] = {{5, 10}, {30, 10}};
+    sharp.Canvas().Polyline(line, clBlack, width);
+    sharp.Finish();
+    std::string column;
+    for (int y = 12; y < 30; ++y)
+      column += sharp.Image().pixel(30, y) == qRgb(0, 0, 0) ? '#' : '.';
+    return column;
+  };
+  // Layout row 10 is device rows 20 and 21.
+  EXPECT_EQ(thickness(1), "........##........");
+  EXPECT_EQ(thickness(3), "......######......");
+}
+
+} // namespace
