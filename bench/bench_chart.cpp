@@ -142,7 +142,8 @@ void BM_FullRender(benchmark::State &state) {
   const QPoint at = PointPosition(*chart, PointCount / 2);
   MoveMouse(*chart, at.x(), at.y()); // with the cursor and its read-out
   TDrawChart &renderer = chart->DrawChart();
-  TImageBitmap bitmap(ChartWidth, ChartHeight);
+  // At the screen's device pixel ratio: 1, or 2 on a screen at 200 %.
+  TImageBitmap bitmap(ChartWidth, ChartHeight, static_cast<int>(state.range(0)));
   for (auto _ : state) {
     (void)_;
     // Announce a change of the model, as a poll does: the layout and the picture are redone.
@@ -153,7 +154,12 @@ void BM_FullRender(benchmark::State &state) {
     benchmark::DoNotOptimize(bitmap.Image().constBits());
   }
 }
-BENCHMARK(BM_FullRender)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_FullRender)
+    ->ArgName("ratio")
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
 
 void BM_CursorMove(benchmark::State &state) {
   auto chart = MakeChart();
