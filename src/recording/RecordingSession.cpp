@@ -11,7 +11,7 @@
 namespace {
 
 // A file name is short; anything longer is not ours and is not read.
-constexpr qint64 MaxSettingsSize = 16 * 1024;
+constexpr qint64 MaxSettingsSize = 16 * 1024LL;
 
 } // namespace
 

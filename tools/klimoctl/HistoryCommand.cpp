@@ -17,7 +17,7 @@ class TOutput {
 public:
   void Add(const QByteArray &bytes) {
     FBuffer += bytes;
-    if (FBuffer.size() >= 64 * 1024)
+    if (FBuffer.size() >= 64 * 1024LL)
       Flush();
   }
   void Flush() {
