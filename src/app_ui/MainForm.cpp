@@ -84,6 +84,8 @@ TMainForm::TMainForm(const TStartOptions &options, std::shared_ptr<TSerialPlatfo
   connect(FAcquisition.get(), &TAcquisition::pollFinished, this, [this](const TPollResult &result) {
     if (result.Succeeded())
       AdvanceTrayAnimation();
+    // The recorder appends after the status bar showed the poll: whether that worked shows now.
+    UpdateRecordingPanel();
   });
   // The recording before any connection: its last records fill the store, and a connection made
   // at the start begins with them.
@@ -533,6 +535,10 @@ void TMainForm::UpdateStatusBar() {
   const bool modified = FDocument && FDocument->Modified();
   FStatusPanels[4]->setText(QStringLiteral("Geändert: ") +
                             (modified ? QStringLiteral("ja") : QStringLiteral("nein")));
+  UpdateRecordingPanel();
+}
+
+void TMainForm::UpdateRecordingPanel() {
   const QString recording = FRecording ? FRecording->StatusText() : QString();
   FRecordingPanel->setText(recording);
   FRecordingPanel->setVisible(!recording.isEmpty());

@@ -121,6 +121,8 @@ private:
   void BuildEventPage();
   void BuildStatusBar();
   void FillIntervalCombo(std::optional<int> pollInterval);
+  // "Aufzeichnung: ein" or "unterbrochen" while a recording runs; hidden otherwise.
+  void UpdateRecordingPanel();
   void PageChanged();
   void BuildHelpMenu();
   void BuildTrayIcon();

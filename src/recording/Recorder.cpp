@@ -9,7 +9,23 @@ TRecorder::TRecorder(const QString &fileName, TLogFunction log)
     : FRecording(fileName, TRecording::rmAppend), FLog(std::move(log)),
       FContext(std::make_unique<QObject>()) {}
 
-TRecorder::~TRecorder() = default;
+TRecorder::~TRecorder() {
+  if (FPending.empty())
+    return;
+  // A last try for the polls a full disk held back; what cannot be written is said, not dropped
+  // silently.
+  const std::vector<TRecordedMeasurement> rows(FPending.begin(), FPending.end());
+  try {
+    FRecording.Append(rows);
+  } catch (const ERecordingWrite &) {
+    try {
+      FLog(LogColorError, QStringLiteral("%1 aufbewahrte Messwerte konnten nicht mehr "
+                                         "aufgezeichnet werden.")
+                              .arg(rows.size() + static_cast<std::size_t>(FDropped)));
+    } catch (...) { // NOLINT(bugprone-empty-catch): a destructor; the log is all there was to do
+    }
+  }
+}
 
 void TRecorder::Attach(TAcquisition &acquisition) {
   // After the charge line was switched: the poll's battery voltage is part of the row. The port

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 
 #include <cerrno>
 #include <cmath>
@@ -167,8 +168,24 @@ TRecording::TRecording(const QString &fileName, TMode mode) : FFileName(fileName
     } else {
       if (QFileInfo(fileName).isDir())
         throw ERecordingNotOpened(fileName, SystemReason(EISDIR));
-      OpenDatabase(SQLITE_OPEN_READONLY);
-      CheckOrCreateSchema(false);
+      try {
+        OpenDatabase(SQLITE_OPEN_READONLY);
+        CheckOrCreateSchema(false);
+      } catch (const ERecordingNotOpened &) {
+        // A recording on read-only media (a copy on a DVD, a backup mounted read-only): SQLite
+        // cannot make the shared-memory file a WAL database needs even for reading. Nobody can
+        // write there either, so the file is read as unchanging.
+        if (FDb == nullptr || (sqlite3_extended_errcode(FDb) & 0xff) != SQLITE_CANTOPEN ||
+            QFileInfo(QFileInfo(fileName).absolutePath()).isWritable())
+          throw;
+        sqlite3_close_v2(FDb);
+        FDb = nullptr;
+        const QByteArray uri =
+            QUrl::fromLocalFile(QFileInfo(fileName).absoluteFilePath()).toEncoded() +
+            "?immutable=1";
+        OpenDatabase(SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, uri);
+        CheckOrCreateSchema(false);
+      }
     }
   } catch (...) {
     Close();
@@ -194,9 +211,10 @@ void TRecording::Close() {
   FIdentity.reset();
 }
 
-void TRecording::OpenDatabase(int flags) {
+void TRecording::OpenDatabase(int flags, const QByteArray &uri) {
   const int result =
-      sqlite3_open_v2(QFile::encodeName(FFileName).constData(), &FDb, flags, nullptr);
+      sqlite3_open_v2(uri.isEmpty() ? QFile::encodeName(FFileName).constData() : uri.constData(),
+                      &FDb, flags, nullptr);
   if (result != SQLITE_OK) {
     const int error = sqlite3_system_errno(FDb);
     throw ERecordingNotOpened(FFileName, error != 0 ? SystemReason(error)

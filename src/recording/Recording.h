@@ -3,6 +3,7 @@
 #include "acquisition/MeasurementStore.h"
 #include "support/Exceptions.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -104,7 +105,8 @@ public:
 
 private:
   void Close();
-  void OpenDatabase(int flags);
+  // Opens FileName, or the URI when one is given.
+  void OpenDatabase(int flags, const QByteArray &uri = QByteArray());
   void CheckOrCreateSchema(bool mayCreate);
   void Execute(const char *sql);
   sqlite3_stmt *Prepare(const char *sql);

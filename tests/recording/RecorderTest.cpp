@@ -96,6 +96,29 @@ TEST(Recorder, AFullDiskInterruptsOnceAndResumesWhenSpaceReturns) {
     ASSERT_EQ(temperatures[static_cast<std::size_t>(i)], i);
 }
 
+// Ended while the disk is still full: the kept polls are tried once more and what is lost is said.
+TEST(Recorder, EndingWhileTheDiskIsFullSaysWhatIsLost) {
+  TTmpfsMount disk;
+  if (!disk.Mount(512))
+    GTEST_SKIP() << disk.SkipReason().toStdString();
+  TLogLines log;
+  int minute = 0;
+  {
+    TRecorder recorder(disk.FilePath(QStringLiteral("r.sqlite")), log.Function());
+    recorder.Record(Row(minute++));
+    ASSERT_TRUE(disk.Fill());
+    while (!recorder.Interrupted() && minute < 2000)
+      recorder.Record(Row(minute++));
+    ASSERT_TRUE(recorder.Interrupted());
+    recorder.Record(Row(minute++));
+    ASSERT_EQ(recorder.Pending(), 2);
+  }
+  ASSERT_EQ(log.Lines.size(), 2u);
+  EXPECT_EQ(log.Lines[1],
+            std::pair(LogColorError, QStringLiteral("2 aufbewahrte Messwerte konnten nicht mehr "
+                                                    "aufgezeichnet werden.")));
+}
+
 TEST(Recorder, ResumedTextSaysWhatWasLost) {
   EXPECT_EQ(RecordingResumedText(3600, 12),
             QStringLiteral("Die Aufzeichnung läuft wieder; 3600 aufbewahrte Messwerte wurden "

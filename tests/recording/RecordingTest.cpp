@@ -1,6 +1,7 @@
 #include "recording/Recording.h"
 
 #include "common/ThrownMessage.h"
+#include "common/TmpfsMount.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -8,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <sqlite3.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 namespace {
@@ -205,15 +209,28 @@ TEST_F(RecordingTest, MissingFilesAndFolders) {
   EXPECT_TRUE(ThrownMessage<ERecording>([&] { TRecording r(FDir.path(), TRecording::rmRead); }));
 }
 
+// Write-protected by its mode or, for root (whom modes do not stop), by a file system mounted
+// read-only.
 TEST_F(RecordingTest, AWriteProtectedFileIsReadButNotAppendedTo) {
+  TTmpfsMount disk;
+  QString file = FFile;
+  if (::geteuid() == 0) {
+    if (!disk.Mount(1024))
+      GTEST_SKIP() << disk.SkipReason().toStdString();
+    file = disk.FilePath(QStringLiteral("klima.sqlite"));
+  }
+  TRecording(file, TRecording::rmAppend).Append(Minutes(2));
   if (::geteuid() == 0)
-    GTEST_SKIP() << "root writes into write-protected files";
-  TRecording(FFile, TRecording::rmAppend).Append(Minutes(2));
-  ASSERT_TRUE(QFile::setPermissions(FFile, QFile::ReadOwner));
-  EXPECT_EQ(ThrownMessage<ERecording>([&] { TRecording r(FFile, TRecording::rmAppend); }),
+    ASSERT_EQ(::mount("tmpfs", QFile::encodeName(disk.Path()).constData(), "tmpfs",
+                      MS_REMOUNT | MS_RDONLY, nullptr),
+              0)
+        << std::strerror(errno);
+  else
+    ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner));
+  EXPECT_EQ(ThrownMessage<ERecording>([&] { TRecording r(file, TRecording::rmAppend); }),
             QStringLiteral("Die Aufzeichnung klima.sqlite ist schreibgeschützt; es kann nichts "
                            "angefügt werden."));
-  EXPECT_EQ(TRecording(FFile, TRecording::rmRead).Count(), 2);
+  EXPECT_EQ(TRecording(file, TRecording::rmRead).Count(), 2);
 }
 
 TEST_F(RecordingTest, OneWriterAtATimeWhileOthersRead) {
