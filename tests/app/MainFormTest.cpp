@@ -586,6 +586,37 @@ TEST_F(MainFormTest, ARecordingFillsTheStoreAtTheStartAndRecordsEveryPoll) {
   EXPECT_TRUE(Dialogs.empty());
 }
 
+// A full disk under a running recording: one red line, the status bar says so, polling goes on,
+// and the recording resumes by itself when space returns.
+TEST_F(MainFormTest, AFullDiskInterruptsTheRecordingUntilSpaceReturns) {
+  const auto forget = qScopeGuard([] { QFile::remove(TRecordingSession::DefaultSettingsFile()); });
+  TTmpfsMount disk;
+  if (!disk.Mount(512))
+    GTEST_SKIP() << disk.SkipReason().toStdString();
+  StartSimulator(3);
+  const QByteArray recordSwitch = "/record:" + disk.FilePath(QStringLiteral("k.sqlite")).toUtf8();
+  TMainForm &form = CreateForm({recordSwitch.constData(), "/com:3", "/connect"});
+  ASSERT_TRUE(WaitForStoredCount(1));
+  ASSERT_TRUE(disk.Fill());
+  ASSERT_TRUE(ProcessEventsUntil(
+      [&] { return form.RecordingPanel().text() == QStringLiteral("Aufzeichnung: unterbrochen"); },
+      std::chrono::seconds(30)));
+  const int stored = form.Acquisition().Measurements().Count();
+  ASSERT_TRUE(WaitForStoredCount(stored + 2)) << "polling goes on";
+  const auto linesWith = [&](const QString &text) { return LogLines().filter(text).size(); };
+  EXPECT_EQ(linesWith(QStringLiteral("Die Aufzeichnung ruht")), 1) << "one line, not one a poll";
+
+  ASSERT_TRUE(QFile::remove(disk.FilePath(QStringLiteral("filler"))));
+  ASSERT_TRUE(ProcessEventsUntil(
+      [&] { return form.RecordingPanel().text() == QStringLiteral("Aufzeichnung: ein"); },
+      std::chrono::seconds(30)));
+  EXPECT_EQ(linesWith(QStringLiteral("Die Aufzeichnung läuft wieder")), 1);
+  form.Disconnect();
+  EXPECT_EQ(TRecording(disk.FilePath(QStringLiteral("k.sqlite")), TRecording::rmRead).Count(),
+            form.Acquisition().Measurements().Count())
+      << "every poll of the session is in the file";
+}
+
 // A start with a recording that cannot be written says why in the log and runs without one; no
 // box waits for a click at the start.
 TEST_F(MainFormTest, AStartWithARecordingThatCannotBeWrittenGoesOnWithoutIt) {
