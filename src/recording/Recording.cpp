@@ -158,6 +158,10 @@ TRecording::TRecording(const QString &fileName, TMode mode) : FFileName(fileName
         FIdentity = IdentityOf(info);
         Writers.insert(*FIdentity);
       }
+      // The journal lives beside the file: without it every append would fail.
+      if (!QFileInfo(QFileInfo(fileName).absolutePath()).isWritable())
+        throw ERecordingNotOpened(fileName, QStringLiteral("Im Ordner der Datei kann das Protokoll "
+                                                           "(WAL) nicht angelegt werden"));
       OpenDatabase(SQLITE_OPEN_READWRITE);
       if (sqlite3_db_readonly(FDb, "main") == 1)
         throw ERecordingReadOnly(fileName);
@@ -171,11 +175,12 @@ TRecording::TRecording(const QString &fileName, TMode mode) : FFileName(fileName
       try {
         OpenDatabase(SQLITE_OPEN_READONLY);
         CheckOrCreateSchema(false);
-      } catch (const ERecordingNotOpened &) {
-        // A recording on read-only media (a copy on a DVD, a backup mounted read-only): SQLite
-        // cannot make the shared-memory file a WAL database needs even for reading. Nobody can
-        // write there either, so the file is read as unchanging.
-        if (FDb == nullptr || (sqlite3_extended_errcode(FDb) & 0xff) != SQLITE_CANTOPEN ||
+      } catch (const ERecording &) {
+        // A recording on read-only media (a copy on a DVD, a backup mounted read-only) or in a
+        // folder we may not write: SQLite cannot make the shared-memory file a WAL database needs
+        // even for reading. Nobody can write there either, so the file is read as unchanging.
+        const int code = FDb == nullptr ? SQLITE_OK : sqlite3_extended_errcode(FDb) & 0xff;
+        if ((code != SQLITE_CANTOPEN && code != SQLITE_READONLY) ||
             QFileInfo(QFileInfo(fileName).absolutePath()).isWritable())
           throw;
         sqlite3_close_v2(FDb);
@@ -268,7 +273,7 @@ void TRecording::CheckOrCreateSchema(bool mayCreate) {
         reinterpret_cast<const char *>(sqlite3_column_text(statement.Handle, 0)); // NOLINT
     if (mode == nullptr || std::strcmp(mode, "wal") != 0)
       throw ERecordingNotOpened(FFileName,
-                                QStringLiteral("das Protokoll (WAL) kann nicht angelegt werden"));
+                                QStringLiteral("Das Protokoll (WAL) kann nicht angelegt werden"));
   }
   Execute("PRAGMA synchronous = NORMAL");
   if (empty) {

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -231,6 +232,22 @@ TEST_F(RecordingTest, AWriteProtectedFileIsReadButNotAppendedTo) {
             QStringLiteral("Die Aufzeichnung klima.sqlite ist schreibgeschützt; es kann nichts "
                            "angefügt werden."));
   EXPECT_EQ(TRecording(file, TRecording::rmRead).Count(), 2);
+}
+
+// The journal is made beside the file: a folder that may not be written refuses an append at
+// once rather than at every poll.
+TEST_F(RecordingTest, AFolderThatMayNotBeWrittenIsRefused) {
+  if (::geteuid() == 0)
+    GTEST_SKIP() << "root writes into write-protected folders";
+  TRecording(FFile, TRecording::rmAppend).Append(Minutes(2));
+  ASSERT_TRUE(QFile::setPermissions(FDir.path(), QFile::ReadOwner | QFile::ExeOwner));
+  const auto restore = qScopeGuard([&] {
+    QFile::setPermissions(FDir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  });
+  EXPECT_EQ(ThrownMessage<ERecording>([&] { TRecording r(FFile, TRecording::rmAppend); }),
+            QStringLiteral("Die Aufzeichnung klima.sqlite konnte nicht geöffnet werden: Im Ordner "
+                           "der Datei kann das Protokoll (WAL) nicht angelegt werden."));
+  EXPECT_EQ(TRecording(FFile, TRecording::rmRead).Count(), 2) << "read as unchanging";
 }
 
 TEST_F(RecordingTest, OneWriterAtATimeWhileOthersRead) {
