@@ -249,8 +249,12 @@ void TAcquisition::FinishConnect(int port, bool resuming, const TConnectOutcome 
   }
 
   if (FConnectionState == csConnected) {
-    if (!resuming)
+    if (!resuming) {
       FMeasurements.Clear();
+      if (FStoreSource)
+        for (const TMeasurement &record : FStoreSource())
+          FMeasurements.Add(record);
+    }
     FView.UpdateFileMenu();
     if (!resuming) {
       FView.ResetFireCounts();
@@ -399,6 +403,15 @@ void TAcquisition::PollJobFinished(const TPollResult &result) {
     FEventMonitor->EvaluateEvents(result.Values, FFirstPollAfterConnect);
   FFirstPollAfterConnect = false;
   emit pollFinished(result);
+}
+
+void TAcquisition::ReplaceMeasurements(const std::vector<TMeasurement> &records) {
+  FMeasurements.Clear();
+  for (const TMeasurement &record : records)
+    FMeasurements.Add(record);
+  FView.UpdateFileMenu();
+  FView.UpdateLatestValues();
+  FView.UpdateChart();
 }
 
 void TAcquisition::UpdateCharging(std::optional<double> batteryVoltage) {

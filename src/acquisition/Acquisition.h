@@ -12,9 +12,11 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
+#include <vector>
 
 class TEventMonitor;
 class TFreeComPorts;
@@ -126,6 +128,15 @@ public:
   TFreeComPorts &FreePorts() { return *FFreePorts; }
   TJob &Job() { return *FJob; }
   const TMeasurements &Measurements() const { return FMeasurements; }
+  // Replaces the store's records (the last MaxMeasurements of them are kept) and refreshes what
+  // shows them: the file menu, the value fields' count and the chart.
+  void ReplaceMeasurements(const std::vector<TMeasurement> &records);
+  // Where a new connection takes its first records from instead of starting with an empty store:
+  // a recording's last ones, so the picture of the last hours survives a restart. Without a
+  // source (the default) a connection empties the store.
+  void SetStoreSource(std::function<std::vector<TMeasurement>()> source) {
+    FStoreSource = std::move(source);
+  }
   const QTimer &PollTimer() const { return FPollTimer; }
 
   // The rules evaluated after every stored poll; the list stays the caller's and outlives the
@@ -225,6 +236,7 @@ private:
   bool FResumeFailureLogged = false;
   QTimer FReconnectTimer;
   TMeasurements FMeasurements;
+  std::function<std::vector<TMeasurement>()> FStoreSource;
   TLatestValueTexts FValueTexts;
   TStatusTexts FStatusTexts;
   QTimer FPollTimer;

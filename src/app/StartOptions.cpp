@@ -31,6 +31,11 @@ TStartOptions ParseStartOptions(const TCommandLineParameters &commandLine) {
   options.Connect = commandLine.HasSwitch(QStringLiteral("connect"), false);
   options.ComPort = SwitchValueInRange(commandLine, QStringLiteral("com"), 1, 64);
   options.PollInterval = SwitchValueInRange(commandLine, QStringLiteral("interval"), 1, 60);
+  if (const int index = commandLine.IndexOfSwitch(QStringLiteral("record"), false); index >= 0) {
+    const TCommandLineParameter parameter = commandLine.Parameters(index);
+    if (parameter.HasValue() && !parameter.Value().isEmpty())
+      options.RecordFile = parameter.Value();
+  }
   if (commandLine.CountOf(false) > 0)
     options.EventFile = commandLine.ParameterOf(0, false).Text();
   return options;

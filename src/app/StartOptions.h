@@ -11,9 +11,10 @@ class TCommandLineParameters;
 struct TStartOptions {
   bool Hidden = false;
   bool Connect = false;
-  std::optional<int> ComPort;       // /com:N with N in 1..64
-  std::optional<int> PollInterval;  // /interval:N with N in 1..60
-  std::optional<QString> EventFile; // the first argument that is not a switch
+  std::optional<int> ComPort;        // /com:N with N in 1..64
+  std::optional<int> PollInterval;   // /interval:N with N in 1..60
+  std::optional<QString> EventFile;  // the first argument that is not a switch
+  std::optional<QString> RecordFile; // /record:FILE with a file name
 };
 
 // Switches are looked up without regard to case; when one is given twice, the first counts.

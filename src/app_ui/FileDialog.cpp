@@ -46,6 +46,7 @@ std::unique_ptr<QFileDialog> CreateFileDialog(QWidget *parent, const TFileDialog
   const bool save = dialog.Kind == TFileDialogRequest::fdSave;
   fileDialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   fileDialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  fileDialog->setOption(QFileDialog::DontConfirmOverwrite, save && !dialog.ConfirmOverwrite);
   fileDialog->setDefaultSuffix(dialog.DefaultSuffix);
   fileDialog->setNameFilter(dialog.Filter);
   if (!dialog.FileName.isEmpty())

@@ -14,6 +14,7 @@
 #include "chart_page_ui/ChartPage.h"
 #include "device/Klimo.h"
 #include "device/Serial.h"
+#include "recording/RecordingSession.h"
 #include "support/HelpRequest.h"
 #include "support/LogFormat.h"
 #include "support/StringUtils.h"
@@ -83,7 +84,14 @@ TMainForm::TMainForm(const TStartOptions &options, std::shared_ptr<TSerialPlatfo
   connect(FAcquisition.get(), &TAcquisition::pollFinished, this, [this](const TPollResult &result) {
     if (result.Succeeded())
       AdvanceTrayAnimation();
+    // The recorder appends after the status bar showed the poll: whether that worked shows now.
+    UpdateRecordingPanel();
   });
+  // The recording before any connection: its last records fill the store, and a connection made
+  // at the start begins with them.
+  FRecording = std::make_unique<TRecordingSession>(
+      *FAcquisition, [this](TColor color, const QString &text) { Log(color, text); });
+  FRecording->Resume(options.RecordFile);
   UpdateStatusBar();
 
   FillPortCombo(options.ComPort.value_or(0));
@@ -123,6 +131,7 @@ TMainForm::~TMainForm() {
   TApplication::SetCriticalErrorHandler(nullptr);
   SetHelpHandler(nullptr);
   FAcquisition->Disconnect();
+  FRecording.reset();
   FAcquisition.reset();
   try {
     FTrayIcon->SetVisible(false);
@@ -152,6 +161,12 @@ void TMainForm::BuildMenu() {
   FExportAction = add(QStringLiteral("&Messwerte exportieren..."),
                       QStringLiteral("Exportiert die Messwerte in eine Textdatei."),
                       [this] { ExportMeasurements(); });
+  add(QStringLiteral("&Aufzeichnung..."),
+      QStringLiteral("Zeichnet alle Messwerte fortlaufend in eine Datei auf."),
+      [this] { ChooseRecording(); });
+  FStopRecordingAction =
+      add(QStringLiteral("Aufzeichnung b&eenden"),
+          QStringLiteral("Beendet die Aufzeichnung der Messwerte."), [this] { StopRecording(); });
   file->addSeparator();
   add(QStringLiteral("&Beenden"), QStringLiteral("Beendet Klimo Zazaver."), [this] { close(); });
 }
@@ -260,6 +275,11 @@ void TMainForm::BuildStatusBar() {
     }
     FStatusPanels[i] = panel;
   }
+  FRecordingPanel = new QLabel(bar);
+  FRecordingPanel->setFrameShape(QFrame::Panel);
+  FRecordingPanel->setFrameShadow(QFrame::Sunken);
+  bar->addPermanentWidget(FRecordingPanel);
+  FRecordingPanel->hide();
 }
 
 void TMainForm::FillIntervalCombo(std::optional<int> pollInterval) {
@@ -414,6 +434,7 @@ void TMainForm::UpdateFileMenu() {
     FSaveAction->setEnabled(FDocument->Modified());
   if (FAcquisition)
     FExportAction->setEnabled(!FAcquisition->Measurements().Empty());
+  FStopRecordingAction->setEnabled(FRecording && FRecording->Running());
 }
 
 void TMainForm::ResetFireCounts() {
@@ -445,6 +466,31 @@ void TMainForm::ExportMeasurements() {
   } catch (const ECouldNotSaveFile &error) {
     MessageDialog(error.Message(), mtError, QMessageBox::Ok);
   }
+}
+
+void TMainForm::ChooseRecording() {
+  TFileDialogRequest dialog{
+      TFileDialogRequest::fdSave, QStringLiteral("Aufzeichnung"), QStringLiteral("sqlite"),
+      QStringLiteral("Aufzeichnungen (*.sqlite);;Alle Dateien (*)"),
+      FRecording->Running() ? FRecording->FileName() : QStringLiteral("Messwerte.sqlite")};
+  // An existing recording is appended to, never replaced.
+  dialog.ConfirmOverwrite = false;
+  const std::optional<QString> fileName = ShowFileDialog(this, dialog);
+  if (!fileName)
+    return;
+  try {
+    FRecording->Start(*fileName);
+  } catch (const ERecording &error) {
+    MessageDialog(error.Message(), mtError, QMessageBox::Ok);
+  }
+  UpdateFileMenu();
+  UpdateStatusBar();
+}
+
+void TMainForm::StopRecording() {
+  FRecording->Stop();
+  UpdateFileMenu();
+  UpdateStatusBar();
 }
 
 TEventDocumentView::TAnswer TMainForm::AskYesNoCancel(const QString &text) {
@@ -489,6 +535,13 @@ void TMainForm::UpdateStatusBar() {
   const bool modified = FDocument && FDocument->Modified();
   FStatusPanels[4]->setText(QStringLiteral("Geändert: ") +
                             (modified ? QStringLiteral("ja") : QStringLiteral("nein")));
+  UpdateRecordingPanel();
+}
+
+void TMainForm::UpdateRecordingPanel() {
+  const QString recording = FRecording ? FRecording->StatusText() : QString();
+  FRecordingPanel->setText(recording);
+  FRecordingPanel->setVisible(!recording.isEmpty());
 }
 
 void TMainForm::UpdateCaption() {

@@ -17,6 +17,7 @@ class QTabWidget;
 class TChartPage;
 class TDevicePage;
 class TLogger;
+class TRecordingSession;
 class TSerialPlatform;
 class TTrayIcon;
 
@@ -47,6 +48,9 @@ public:
   void Disconnect();
   void OpenEventFile(const QString &fileName);
   void ExportMeasurements();
+  // "Aufzeichnung...": the file dialog, then the recording into the chosen file.
+  void ChooseRecording();
+  void StopRecording();
   void FillPortCombo(int preferred);
   void ShowMainWindow();
 
@@ -88,6 +92,8 @@ public:
   TEventDocument &Document() { return *FDocument; }
 
   TAcquisition &Acquisition() { return *FAcquisition; }
+  TRecordingSession &Recording() { return *FRecording; }
+  QLabel &RecordingPanel() { return *FRecordingPanel; }
   TDevicePage &DevicePage() { return *FDevicePage; }
   TChartPage &ChartPage() { return *FChartPage; }
   TEventPage &EventPage() { return *FEventPage; }
@@ -115,6 +121,8 @@ private:
   void BuildEventPage();
   void BuildStatusBar();
   void FillIntervalCombo(std::optional<int> pollInterval);
+  // "Aufzeichnung: ein" or "unterbrochen" while a recording runs; hidden otherwise.
+  void UpdateRecordingPanel();
   void PageChanged();
   void BuildHelpMenu();
   void BuildTrayIcon();
@@ -129,9 +137,14 @@ private:
   TLogger *FLogger = nullptr;
   QAction *FSaveAction = nullptr;
   QAction *FExportAction = nullptr;
+  QAction *FStopRecordingAction = nullptr;
+  // Shown only while a recording runs.
+  QLabel *FRecordingPanel = nullptr;
   std::array<QLabel *, 6> FStatusPanels{};
   std::unique_ptr<TEventDocument> FDocument;
   std::unique_ptr<TAcquisition> FAcquisition;
+  // Goes before the acquisition it records.
+  std::unique_ptr<TRecordingSession> FRecording;
   std::unique_ptr<TTrayIcon> FTrayIcon;
   QMenu *FTrayMenu = nullptr;
   QAction *FTrayToggleAction = nullptr;

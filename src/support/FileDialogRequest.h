@@ -18,4 +18,7 @@ struct TFileDialogRequest {
   QString Filter;
   // The proposed file (save only).
   QString FileName;
+  // Save only: whether choosing an existing file asks first. A file that is appended to, not
+  // replaced, is chosen without the question.
+  bool ConfirmOverwrite = true;
 };

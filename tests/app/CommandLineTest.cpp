@@ -77,6 +77,7 @@ struct TOptionCase {
   int ComPort;           // 0: none
   int PollInterval;      // 0: none
   const char *EventFile; // nullptr: none
+  const char *RecordFile = nullptr;
 };
 
 class StartOptionsTest : public testing::TestWithParam<TOptionCase> {};
@@ -97,6 +98,10 @@ TEST_P(StartOptionsTest, Parses) {
     EXPECT_EQ(options.EventFile.value_or(QString()), QString::fromUtf8(c.EventFile));
   else
     EXPECT_FALSE(options.EventFile.has_value());
+  if (c.RecordFile)
+    EXPECT_EQ(options.RecordFile.value_or(QString()), QString::fromUtf8(c.RecordFile));
+  else
+    EXPECT_FALSE(options.RecordFile.has_value());
 }
 
 const TOptionCase OptionCases[] = {
@@ -126,6 +131,17 @@ const TOptionCase OptionCases[] = {
      0,
      "/home/anna/regeln.kme"},
     {"ValueMayHoldSlashes", {"/x:/home/anna"}, false, false, 0, 0, nullptr},
+    {"RecordWithAPath",
+     {"/record:/home/anna/klima.sqlite", "regeln.kme"},
+     false,
+     false,
+     0,
+     0,
+     "regeln.kme",
+     "/home/anna/klima.sqlite"},
+    {"RecordAnyCase", {"/RECORD:k.sqlite"}, false, false, 0, 0, nullptr, "k.sqlite"},
+    {"RecordWithoutValue", {"/record"}, false, false, 0, 0, nullptr, nullptr},
+    {"RecordEmpty", {"/record:"}, false, false, 0, 0, nullptr, nullptr},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, StartOptionsTest, testing::ValuesIn(OptionCases),

@@ -18,10 +18,12 @@
 #include "device_testing/SealedSerialPlatform.h"
 #include "events/EventFile.h"
 #include "klimobox-sim/KlimoboxSimulator.h"
+#include "recording/RecordingSession.h"
 #include "support/HelpRequest.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
@@ -491,6 +493,8 @@ TEST_F(MainFormTest, TheFileMenuHoldsItsCommandsInOrderWithTheirHints) {
                        "Ereignisse speichern &unter...|Speichert die Ereignisse unter neuem Namen.",
                        "-",
                        "&Messwerte exportieren...|Exportiert die Messwerte in eine Textdatei.",
+                       "&Aufzeichnung...|Zeichnet alle Messwerte fortlaufend in eine Datei auf.",
+                       "Aufzeichnung b&eenden|Beendet die Aufzeichnung der Messwerte.",
                        "-",
                        "&Beenden|Beendet Klimo Zazaver.",
                    }));
@@ -533,6 +537,135 @@ TEST_F(MainFormTest, FileMenuEnablesSaveWhenModifiedAndExportWithTheFirstMeasure
   EXPECT_TRUE(content.startsWith("Zeitpunkt   Temperatur"));
   EXPECT_EQ(content.count("\r\n"), 1 + form.Acquisition().Measurements().Count());
   EXPECT_TRUE(Dialogs.empty());
+}
+
+// A restart with a recording: the store shows its last records at once and a connection goes on
+// from them; the menu ends the recording and the next start forgets it.
+TEST_F(MainFormTest, ARecordingFillsTheStoreAtTheStartAndRecordsEveryPoll) {
+  const QString settings = TRecordingSession::DefaultSettingsFile();
+  const auto forget = qScopeGuard([&] { QFile::remove(settings); });
+  const QString file = Dir.filePath(QStringLiteral("klima.sqlite"));
+  {
+    std::vector<TRecordedMeasurement> rows(MaxMeasurements + 5);
+    const std::int64_t start = QDateTime::currentMSecsSinceEpoch() - 86'400'000;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      rows[i].UtcMSecs = start + static_cast<std::int64_t>(i) * 1000;
+      rows[i].Measurement.Temperature = static_cast<double>(i);
+    }
+    TRecording(file, TRecording::rmAppend).Append(rows);
+  }
+  StartSimulator(3);
+  const QByteArray recordSwitch = "/record:" + file.toUtf8();
+  TMainForm &form = CreateForm({recordSwitch.constData()});
+  EXPECT_EQ(form.Acquisition().Measurements().Count(), MaxMeasurements);
+  EXPECT_EQ(form.Acquisition().Measurements()[0].Temperature, 5);
+  EXPECT_EQ(Page().CountEdit->text(), QStringLiteral("3600"));
+  EXPECT_TRUE(MenuAction(QStringLiteral("&Messwerte exportieren..."))->isEnabled());
+  EXPECT_FALSE(form.RecordingPanel().isHidden());
+  EXPECT_EQ(form.RecordingPanel().text(), QStringLiteral("Aufzeichnung: ein"));
+  QFile remembered(settings);
+  ASSERT_TRUE(remembered.open(QIODevice::ReadOnly));
+  EXPECT_EQ(remembered.readAll(), file.toUtf8() + '\n');
+
+  form.Connect();
+  ASSERT_TRUE(WaitForConnectAttempt(form));
+  EXPECT_EQ(form.Acquisition().Measurements().Count(), MaxMeasurements)
+      << "a connection goes on from the recording";
+  EXPECT_GT(form.Acquisition().Measurements()[0].Temperature, 4);
+  ASSERT_TRUE(ProcessEventsUntil(
+      [&] { return TRecording(file, TRecording::rmRead).Count() >= MaxMeasurements + 7; }));
+  form.Disconnect();
+  EXPECT_EQ(form.Acquisition().Measurements().Count(), MaxMeasurements);
+
+  QAction *stop = MenuAction(QStringLiteral("Aufzeichnung b&eenden"));
+  ASSERT_TRUE(stop && stop->isEnabled());
+  stop->trigger();
+  EXPECT_TRUE(form.RecordingPanel().isHidden());
+  EXPECT_FALSE(stop->isEnabled());
+  EXPECT_FALSE(form.Recording().RememberedFile());
+  EXPECT_TRUE(Dialogs.empty());
+}
+
+// A full disk under a running recording: one red line, the status bar says so, polling goes on,
+// and the recording resumes by itself when space returns.
+TEST_F(MainFormTest, AFullDiskInterruptsTheRecordingUntilSpaceReturns) {
+  const auto forget = qScopeGuard([] { QFile::remove(TRecordingSession::DefaultSettingsFile()); });
+  TTmpfsMount disk;
+  if (!disk.Mount(512))
+    GTEST_SKIP() << disk.SkipReason().toStdString();
+  StartSimulator(3);
+  const QByteArray recordSwitch = "/record:" + disk.FilePath(QStringLiteral("k.sqlite")).toUtf8();
+  TMainForm &form = CreateForm({recordSwitch.constData(), "/com:3", "/connect"});
+  ASSERT_TRUE(WaitForStoredCount(1));
+  ASSERT_TRUE(disk.Fill());
+  ASSERT_TRUE(ProcessEventsUntil(
+      [&] { return form.RecordingPanel().text() == QStringLiteral("Aufzeichnung: unterbrochen"); },
+      std::chrono::seconds(30)));
+  const int stored = form.Acquisition().Measurements().Count();
+  ASSERT_TRUE(WaitForStoredCount(stored + 2)) << "polling goes on";
+  const auto linesWith = [&](const QString &text) { return LogLines().filter(text).size(); };
+  EXPECT_EQ(linesWith(QStringLiteral("Die Aufzeichnung ruht")), 1) << "one line, not one a poll";
+
+  ASSERT_TRUE(QFile::remove(disk.FilePath(QStringLiteral("filler"))));
+  ASSERT_TRUE(ProcessEventsUntil(
+      [&] { return form.RecordingPanel().text() == QStringLiteral("Aufzeichnung: ein"); },
+      std::chrono::seconds(30)));
+  EXPECT_EQ(linesWith(QStringLiteral("Die Aufzeichnung läuft wieder")), 1);
+  form.Disconnect();
+  EXPECT_EQ(TRecording(disk.FilePath(QStringLiteral("k.sqlite")), TRecording::rmRead).Count(),
+            form.Acquisition().Measurements().Count())
+      << "every poll of the session is in the file";
+}
+
+// A start with a recording that cannot be written says why in the log and runs without one; no
+// box waits for a click at the start.
+TEST_F(MainFormTest, AStartWithARecordingThatCannotBeWrittenGoesOnWithoutIt) {
+  const QString folder = Dir.filePath(QStringLiteral("ordner.sqlite"));
+  ASSERT_TRUE(QDir().mkdir(folder));
+  const QByteArray recordSwitch = "/record:" + folder.toUtf8();
+  TMainForm &form = CreateForm({recordSwitch.constData()});
+  EXPECT_FALSE(form.Recording().Running());
+  EXPECT_TRUE(form.RecordingPanel().isHidden());
+  EXPECT_TRUE(Dialogs.empty());
+  EXPECT_TRUE(LogLines().join('\n').contains(
+      QStringLiteral("Die Aufzeichnung ordner.sqlite konnte nicht geöffnet werden: ")))
+      << LogLines().join('\n').toStdString();
+  EXPECT_FALSE(form.Recording().RememberedFile());
+}
+
+// The menu's file dialog: a file that is not a recording is refused with its reason, and the
+// recording goes on in a file that is one.
+TEST_F(MainFormTest, TheRecordingIsChosenWithTheFileDialog) {
+  const auto forget = qScopeGuard([] { QFile::remove(TRecordingSession::DefaultSettingsFile()); });
+  TMainForm &form = CreateForm();
+  EXPECT_TRUE(form.RecordingPanel().isHidden());
+  const QString notOurs = Dir.filePath(QStringLiteral("<b>notiz.txt"));
+  {
+    QFile text(notOurs);
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write(QByteArray(1000, 'x'));
+  }
+  QString chosen = notOurs;
+  SetFileDialogHandler([&](const TFileDialogRequest &dialog) -> std::optional<QString> {
+    EXPECT_EQ(dialog.Title, QStringLiteral("Aufzeichnung"));
+    EXPECT_EQ(dialog.Kind, TFileDialogRequest::fdSave);
+    EXPECT_FALSE(dialog.ConfirmOverwrite) << "a recording is appended to, never replaced";
+    return chosen;
+  });
+  QAction *choose = MenuAction(QStringLiteral("&Aufzeichnung..."));
+  ASSERT_TRUE(choose);
+  choose->trigger();
+  ASSERT_EQ(Dialogs.size(), 1u);
+  EXPECT_EQ(Dialogs[0].Text,
+            QStringLiteral("Die Datei <b>notiz.txt ist keine Aufzeichnung von Klimo Zazaver."));
+  EXPECT_TRUE(form.RecordingPanel().isHidden());
+
+  chosen = Dir.filePath(QStringLiteral("neu.sqlite"));
+  choose->trigger();
+  EXPECT_EQ(Dialogs.size(), 1u);
+  EXPECT_EQ(form.RecordingPanel().text(), QStringLiteral("Aufzeichnung: ein"));
+  EXPECT_EQ(form.Recording().RememberedFile(), chosen);
+  EXPECT_EQ(TRecording(chosen, TRecording::rmRead).Count(), 0);
 }
 
 // A full disk: both saves of the window say why they failed, the old files stay as they were,

@@ -27,6 +27,7 @@ LAYERS = {
     "kz_events": (["kz_platform", "kz_support"], CORE),
     "kz_acquisition": (["kz_device", "kz_events", "kz_support"], CORE),
     "kz_mqtt": (["kz_events", "kz_platform", "kz_support"], CORE),
+    "kz_recording": (["kz_acquisition", "kz_support"], CORE),
     "kz_chart": (["kz_support"], CORE),
     "kz_chart_page": (["kz_chart", "kz_acquisition", "kz_support"], CORE),
     "kz_app": (["kz_support"], CORE),
@@ -36,7 +37,7 @@ LAYERS = {
     "kz_chart_page_ui": (["kz_chart_page", "kz_chart_ui"], WIDGETS),
     "kz_app_ui": (
         ["kz_app", "kz_app_base_ui", "kz_acquisition", "kz_chart_page_ui", "kz_device",
-         "kz_events_ui", "kz_platform", "kz_support", "kz_support_ui"],
+         "kz_events_ui", "kz_platform", "kz_recording", "kz_support", "kz_support_ui"],
         WIDGETS,
     ),
 }

@@ -27,6 +27,7 @@ TEST_P(KlimoctlArgumentsTest, ParsesOrNamesTheProblem) {
     EXPECT_EQ(parsed.Arguments.ExportFile.toStdString(), row.Expected.ExportFile.toStdString());
     EXPECT_EQ(parsed.Arguments.AllowPrograms, row.Expected.AllowPrograms);
     EXPECT_EQ(parsed.Arguments.Reconnect, row.Expected.Reconnect);
+    EXPECT_EQ(parsed.Arguments.RecordFile.toStdString(), row.Expected.RecordFile.toStdString());
   }
 }
 
@@ -54,6 +55,19 @@ INSTANTIATE_TEST_SUITE_P(
                       "--export=m.txt"},
                      {},
                      {2, 9, 5, false, "regeln.kme", "m.txt"}},
+        ArgumentCase{"WatchRecords",
+                     TDeviceCommand::Watch,
+                     {"--port", "2", "--record", "klima.sqlite", "--export=m.txt"},
+                     {},
+                     {2, 0, 1, false, {}, "m.txt", false, false, "klima.sqlite"}},
+        ArgumentCase{"WatchEmptyRecordName",
+                     TDeviceCommand::Watch,
+                     {"--port", "2", "--record="},
+                     "Die Option --record braucht einen Dateinamen."},
+        ArgumentCase{"RecordOnlyForWatch",
+                     TDeviceCommand::Poll,
+                     {"--port", "2", "--record", "k.sqlite"},
+                     "Die Option --record gilt nicht für den Befehl poll."},
         ArgumentCase{"WatchAllowsPrograms",
                      TDeviceCommand::Watch,
                      {"--allow-programs", "--port", "2", "--events", "r.kme"},

@@ -4,6 +4,7 @@
 #include "events/Events.h"
 #include "events/StartConfirmations.h"
 #include "klimobox-sim/KlimoboxSimulator.h"
+#include "recording/Recording.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -17,6 +18,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <sqlite3.h>
 
 // klimoctl is started while the simulator's thread runs; the child only execs, so the fork of a
 // threaded process is safe here, and ThreadSanitizer must not kill it for that.
@@ -552,3 +554,122 @@ TEST_F(KlimoctlDeviceTest, WatchStartsProgramsOnlyFromConfirmedFilesOrWhenAllowe
 }
 
 } // namespace
+
+namespace {
+
+// PRAGMA integrity_check as the sqlite3 tool would run it.
+QString IntegrityCheck(const QString &fileName) {
+  sqlite3 *db = nullptr;
+  QString result = QStringLiteral("<cannot open>");
+  if (sqlite3_open_v2(QFile::encodeName(fileName).constData(), &db, SQLITE_OPEN_READWRITE,
+                      nullptr) == SQLITE_OK) {
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
+      result = QString::fromUtf8(
+          reinterpret_cast<const char *>(sqlite3_column_text(statement, 0))); // NOLINT
+    sqlite3_finalize(statement);
+  }
+  sqlite3_close(db);
+  return result;
+}
+
+std::int64_t RecordedCount(const QString &fileName) {
+  try {
+    return TRecording(fileName, TRecording::rmRead).Count();
+  } catch (const ERecording &) {
+    return -1;
+  }
+}
+
+} // namespace
+
+TEST_F(KlimoctlDeviceTest, WatchRecordsEveryPollAndTheNextRunAppends) {
+  StartSimulator();
+  const QString recording = Dir.filePath(QStringLiteral("klima.sqlite"));
+  const QString exportFile = Dir.filePath(QStringLiteral("Messwerte.txt"));
+  TRun run = Klimoctl({"watch", "--port", "11", "--count", "3", "--record", recording});
+  ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+  run = Klimoctl(
+      {"watch", "--port", "11", "--count", "2", "--record", recording, "--export", exportFile});
+  ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+  EXPECT_EQ(IntegrityCheck(recording), QStringLiteral("ok"));
+
+  run = Klimoctl({"history", recording});
+  ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+  ASSERT_EQ(run.Out.size(), 6) << "the header and five polls";
+  EXPECT_TRUE(run.Out[0].startsWith(QStringLiteral("Zeitpunkt,Temperatur (°C),")));
+  const QRegularExpression csv(QStringLiteral(
+      R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(Z|[+-]\d\d:\d\d),-?\d+(\.\d+)?,[^,]*,[^,]*,[^,]*,[^,]*,)"
+      R"((offen|geschlossen),[0-9.]+,COM11$)"));
+  for (const QString &line : run.Out.mid(1))
+    EXPECT_TRUE(csv.match(line).hasMatch()) << line.toStdString();
+
+  run = Klimoctl({"history", recording, "--format=json"});
+  ASSERT_EQ(run.Out.size(), 5);
+  EXPECT_TRUE(run.Out[0].endsWith(QStringLiteral(",\"port\":11}"))) << run.Out[0].toStdString();
+
+  // The text form is the export's: the second run's export holds its two polls, which end the
+  // history.
+  QProcess process;
+  Launch(process, {"history", recording, "--format", "text"});
+  ASSERT_TRUE(process.waitForFinished(60000));
+  const QByteArray text = process.readAllStandardOutput();
+  QFile exported(exportFile);
+  ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
+  const QList<QByteArray> exportLines = exported.readAll().split('\n');
+  const QList<QByteArray> historyLines = text.split('\n');
+  ASSERT_EQ(exportLines.size(), 4); // header, two polls, nothing after the last CR LF
+  ASSERT_EQ(historyLines.size(), 7);
+  EXPECT_EQ(historyLines.first(), exportLines.first());
+  EXPECT_EQ(historyLines.mid(4), exportLines.mid(1));
+}
+
+TEST_F(KlimoctlDeviceTest, WatchRefusesARecordingItCannotWriteBeforeTouchingTheBox) {
+  StartSimulator();
+  const QString notOurs = Dir.filePath(QStringLiteral("notizen.txt"));
+  {
+    QFile file(notOurs);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(2048, 'x'));
+  }
+  const TRun run = Klimoctl({"watch", "--port", "11", "--count", "1", "--record", notOurs});
+  EXPECT_EQ(run.ExitCode, 2);
+  EXPECT_EQ(run.Err,
+            QStringLiteral("Die Datei notizen.txt ist keine Aufzeichnung von Klimo Zazaver.\n"));
+  EXPECT_EQ(Simulator->ReceivedCount(), 0U);
+}
+
+// kill -9 in the middle of a recording: the file is intact and holds every poll but the one under
+// way; a second watch on the same file meanwhile is refused with a clear message.
+TEST_F(KlimoctlDeviceTest, WatchKilledWhileRecordingLeavesAnIntactFile) {
+  StartSimulator();
+  const QString recording = Dir.filePath(QStringLiteral("klima.sqlite"));
+  QProcess process;
+  Launch(process, {"watch", "--port", "11", "--record", recording});
+  ASSERT_TRUE(
+      ProcessEventsUntil([&] { return RecordedCount(recording) >= 3; }, std::chrono::seconds(30)));
+
+  const TRun second = Klimoctl({"watch", "--port", "12", "--record", recording});
+  EXPECT_EQ(second.ExitCode, 2);
+  EXPECT_EQ(second.Err, QStringLiteral("In die Aufzeichnung klima.sqlite schreibt bereits ein "
+                                       "anderes Programm; eine Datei nimmt nur eine Aufzeichnung "
+                                       "auf.\n"));
+
+  process.kill();
+  ASSERT_TRUE(process.waitForFinished(10000));
+  EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
+  // The handshake and then 67 bytes a poll: the polls begun before the kill.
+  const auto begun = static_cast<std::int64_t>((Simulator->ReceivedCount() - 1) / 67);
+  EXPECT_EQ(IntegrityCheck(recording), QStringLiteral("ok"));
+  const std::int64_t recorded = RecordedCount(recording);
+  EXPECT_GE(recorded, 3);
+  EXPECT_GE(recorded, begun - 1) << "at most the poll under way is missing";
+  EXPECT_LE(recorded, begun);
+
+  // The killed process's lock went with its descriptors: the next recording appends.
+  TRecordedMeasurement row;
+  row.UtcMSecs = QDateTime::currentMSecsSinceEpoch();
+  TRecording(recording, TRecording::rmAppend).Append({&row, 1});
+  EXPECT_EQ(RecordedCount(recording), recorded + 1);
+}

@@ -9,3 +9,4 @@ int RunBeepCommand(const QStringList &args);
 int RunOutputCommand(const QStringList &args);
 int RunEventsCommand(const QStringList &args);
 int RunWatchCommand(const QStringList &args);
+int RunHistoryCommand(const QStringList &args);

@@ -35,7 +35,8 @@ bool Accepts(TDeviceCommand command, const QString &option) {
   if (option == QLatin1String("--count") || option == QLatin1String("--interval"))
     return command == TDeviceCommand::Poll || command == TDeviceCommand::Watch;
   if (option == QLatin1String("--events") || option == QLatin1String("--export") ||
-      option == QLatin1String("--allow-programs") || option == QLatin1String("--reconnect"))
+      option == QLatin1String("--record") || option == QLatin1String("--allow-programs") ||
+      option == QLatin1String("--reconnect"))
     return command == TDeviceCommand::Watch;
   return false;
 }
@@ -74,8 +75,8 @@ TParsedDeviceArguments ParseDeviceArguments(TDeviceCommand command, const QStrin
     if (!Accepts(command, option)) {
       if (option == QLatin1String("--port") || option == QLatin1String("--count") ||
           option == QLatin1String("--interval") || option == QLatin1String("--events") ||
-          option == QLatin1String("--export") || option == QLatin1String("--allow-programs") ||
-          option == QLatin1String("--reconnect"))
+          option == QLatin1String("--export") || option == QLatin1String("--record") ||
+          option == QLatin1String("--allow-programs") || option == QLatin1String("--reconnect"))
         return fail(QStringLiteral("Die Option %1 gilt nicht für den Befehl %2.")
                         .arg(option, CommandName(command)));
       return fail(QStringLiteral("Unbekannte Option: %1").arg(option));
@@ -94,10 +95,13 @@ TParsedDeviceArguments ParseDeviceArguments(TDeviceCommand command, const QStrin
         return fail(QStringLiteral("Die Option %1 braucht einen Wert.").arg(option));
       value = args[++i];
     }
-    if (option == QLatin1String("--events") || option == QLatin1String("--export")) {
+    if (option == QLatin1String("--events") || option == QLatin1String("--export") ||
+        option == QLatin1String("--record")) {
       if (value->isEmpty())
         return fail(QStringLiteral("Die Option %1 braucht einen Dateinamen.").arg(option));
-      (option == QLatin1String("--events") ? arguments.EventsFile : arguments.ExportFile) = *value;
+      (option == QLatin1String("--events")   ? arguments.EventsFile
+       : option == QLatin1String("--export") ? arguments.ExportFile
+                                             : arguments.RecordFile) = *value;
       continue;
     }
     const std::optional<int> number = ParseNumber(*value);

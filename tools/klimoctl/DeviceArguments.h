@@ -17,6 +17,7 @@ struct TDeviceArguments {
   bool AllowPrograms = false;
   // watch: after the box's port went away, wait for it to come back and go on, instead of ending
   bool Reconnect = false;
+  QString RecordFile = QString(); // watch: the recording every stored poll is appended to
 };
 
 // The outcome of parsing: the arguments, or one German line saying what is wrong.

@@ -10,6 +10,7 @@
 #include "events/StartConfirmations.h"
 #include "mqtt/Mqtt.h"
 #include "platform/QuitSignals.h"
+#include "recording/Recorder.h"
 #include "support/Exceptions.h"
 #include "support/LogFormat.h"
 
@@ -86,6 +87,19 @@ int RunWatchCommand(const QStringList &allArgs) {
   }
 
   TWatchView view(arguments.Interval, events);
+  // The recording before anything else is started: a file that is not ours, is written by
+  // another program or may not be written ends the run before the box is touched.
+  std::unique_ptr<TRecorder> recorder;
+  if (!arguments.RecordFile.isEmpty()) {
+    try {
+      recorder = std::make_unique<TRecorder>(
+          arguments.RecordFile,
+          [&view](TColor color, const QString &text) { view.Log(color, text); });
+    } catch (const ERecording &error) {
+      PrintError(error.Message());
+      return 2;
+    }
+  }
   QEventLoop loop;
   std::unique_ptr<TWatchMqtt> mqtt;
   // From here on SIGINT and SIGTERM end the watch in order, also while it waits for the broker.
@@ -133,6 +147,8 @@ int RunWatchCommand(const QStringList &allArgs) {
   acquisition.SetEvents(&events);
   if (mqtt)
     mqtt->Attach(acquisition);
+  if (recorder)
+    recorder->Attach(acquisition);
 
   int polls = 0;
   bool pollFailed = false;

@@ -25,15 +25,24 @@ const char Usage[] =
     "                            mit SIGINT/SIGTERM, danach optional Messwerte exportieren;\n"
     "                            Anwendungen starten nur aus bestätigten Dateien oder mit\n"
     "                            --allow-programs\n"
+    "        [--record DATEI]    jede gespeicherte Abfrage an die Aufzeichnung DATEI anfügen\n"
+    "                            (SQLite; wird angelegt, wenn sie fehlt)\n"
     "        [--reconnect]       nach Verlust des Klimobox auf seine Rückkehr warten, statt zu\n"
     "                            enden\n"
     "        [--mqtt URL [--mqtt-topic BASIS] [--ha-discovery]]\n"
     "                            Messwerte und Ereignisse an einen MQTT-Broker senden\n"
     "                            (mqtt://[Benutzer[:Passwort]@]Rechner[:Port] oder mqtts://...;\n"
     "                            Passwort auch aus KLIMO_ZAZAVER_MQTT_PASSWORD)\n"
+    "  history DATEI [--from T] [--to T] [--format csv|json|text]\n"
+    "                            die aufgezeichneten Messwerte in zeitlicher Reihenfolge, von T\n"
+    "                            (einschließlich) bis T (ausschließlich); T nach ISO 8601, etwa\n"
+    "                            2026-12-13T06:00, Ortszeit, wenn kein Versatz angegeben ist;\n"
+    "                            text ist das Format des Exports im Programm (Vorgabe: csv)\n"
     "Rückgabewert der Gerätebefehle: 0 Erfolg, 1 eine Abfrage ist fehlgeschlagen oder der\n"
     "Klimobox ging verloren,\n"
-    "2 falsche Argumente oder keine Verbindung zum Klimobox.\n";
+    "2 falsche Argumente oder keine Verbindung zum Klimobox.\n"
+    "Rückgabewert von history: 0 Erfolg, 1 die Ausgabe ließ sich nicht schreiben, 2 falsche\n"
+    "Argumente oder eine Aufzeichnung, die sich nicht lesen lässt.\n";
 
 } // namespace
 
@@ -41,9 +50,10 @@ int main(int argc, char **argv) {
   QCoreApplication app(argc, argv);
   QStringList args = QCoreApplication::arguments().mid(1);
   const std::map<QString, std::function<int(const QStringList &)>> commands = {
-      {QStringLiteral("ports"), RunPortsCommand},   {QStringLiteral("poll"), RunPollCommand},
-      {QStringLiteral("beep"), RunBeepCommand},     {QStringLiteral("output"), RunOutputCommand},
-      {QStringLiteral("events"), RunEventsCommand}, {QStringLiteral("watch"), RunWatchCommand},
+      {QStringLiteral("ports"), RunPortsCommand},     {QStringLiteral("poll"), RunPollCommand},
+      {QStringLiteral("beep"), RunBeepCommand},       {QStringLiteral("output"), RunOutputCommand},
+      {QStringLiteral("events"), RunEventsCommand},   {QStringLiteral("watch"), RunWatchCommand},
+      {QStringLiteral("history"), RunHistoryCommand},
   };
   if (!args.isEmpty() &&
       (args.first() == QLatin1String("help") || args.first() == QLatin1String("--help"))) {
