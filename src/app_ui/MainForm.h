@@ -68,7 +68,7 @@ public:
   bool PortMonitoringWanted() const override;
   void UpdateConnectionControls() override;
   void FillPortCombo() override { FillPortCombo(0); }
-  void SelectPort(int port) override { FillPortCombo(port); }
+  void SelectPort(const TPortAddress &port) override { FillPortCombo(port.Number()); }
   void UpdateFileMenu() override;
   void UpdateLatestValues() override;
   void UpdateStatusBar() override;

@@ -51,13 +51,13 @@ public:
   void UpdateChart() override { Calls.push_back(QStringLiteral("UpdateChart")); }
   void AdvanceTrayAnimation() override { Calls.push_back(QStringLiteral("AdvanceTrayAnimation")); }
   void ShowTrayIdleIcon() override { Calls.push_back(QStringLiteral("ShowTrayIdleIcon")); }
-  void DeviceLost(int port) override {
+  void DeviceLost(const TPortAddress &port) override {
     Calls.push_back(QStringLiteral("DeviceLost"));
-    LostPorts.push_back(port);
+    LostPorts.push_back(port.Number());
   }
-  void SelectPort(int port) override {
+  void SelectPort(const TPortAddress &port) override {
     Calls.push_back(QStringLiteral("SelectPort"));
-    SelectedPorts.push_back(port);
+    SelectedPorts.push_back(port.Number());
   }
 
   TAcquisition *Acquisition = nullptr;
