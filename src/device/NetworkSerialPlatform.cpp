@@ -419,8 +419,9 @@ int TNetworkSerialPlatform::SetModemLine(THandle handle, TSerialModemLine line, 
     return EBADF;
   if (connection->Gone)
     return EIO;
-  const unsigned int code = line == mlDTR ? (on ? SERGENSIO_DTR_ON : SERGENSIO_DTR_OFF)
-                                          : (on ? SERGENSIO_RTS_ON : SERGENSIO_RTS_OFF);
+  // The DTR and RTS codes are the same numbers: 1 on, 2 off.
+  static_assert(SERGENSIO_DTR_ON == SERGENSIO_RTS_ON && SERGENSIO_DTR_OFF == SERGENSIO_RTS_OFF);
+  const unsigned int code = on ? SERGENSIO_DTR_ON : SERGENSIO_DTR_OFF;
   if (connection->ModemLinesUnanswered) {
     // Told all the same: a server that acts without answering still gets the change.
     (line == mlDTR ? sergensio_dtr : sergensio_rts)(connection->Serial, code, nullptr, nullptr);
@@ -448,7 +449,7 @@ int TNetworkSerialPlatform::PurgeInput(THandle handle) {
   // The server drops what its serial port received and not yet sent; what is already on its
   // way to us is dropped here. Bounded: a server that floods us is cut off after this much.
   sergensio_flush(connection->Serial, SERGIO_FLUSH_RCV_BUFFER);
-  constexpr std::size_t PurgeLimit = 64 * 1024;
+  constexpr std::size_t PurgeLimit = std::size_t{64} * 1024;
   std::size_t dropped = 0;
   unsigned char scratch[512];
   while (dropped < PurgeLimit) {
