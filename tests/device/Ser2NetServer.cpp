@@ -74,10 +74,14 @@ bool TSer2NetServer::Start(const QString &terminalPath, int port) {
     FLog = "ser2net is not installed (scripts/install-deps installs it)";
     return false;
   }
-  // "local": the simulator's terminal has no modem lines to wait for.
+  // "local": the simulator's terminal has no modem lines to wait for. No character delay: the
+  // box answers every command with one byte, which ser2net would otherwise hold back for two
+  // character times in case more follow.
   const QString config = QStringLiteral("connection: &box\n"
                                         "  accepter: telnet(rfc2217),tcp,127.0.0.1,%1\n"
-                                        "  connector: serialdev,%2,9600n81,local\n")
+                                        "  connector: serialdev,%2,9600n81,local\n"
+                                        "  options:\n"
+                                        "    chardelay: false\n")
                              .arg(FPort)
                              .arg(terminalPath);
   const QString configFile = FDir.filePath(QStringLiteral("ser2net.yaml"));
