@@ -31,6 +31,8 @@ const char Usage[] =
     "                            Messwerte und Ereignisse an einen MQTT-Broker senden\n"
     "                            (mqtt://[Benutzer[:Passwort]@]Rechner[:Port] oder mqtts://...;\n"
     "                            Passwort auch aus KLIMO_ZAZAVER_MQTT_PASSWORD)\n"
+    "N ist eine Schnittstellennummer (1 bis 64) oder eine Netzwerkschnittstelle\n"
+    "rfc2217://RECHNER:PORT (ser2net; RECHNER ein Name, IPv4 oder [IPv6])\n"
     "Rückgabewert der Gerätebefehle: 0 Erfolg, 1 eine Abfrage ist fehlgeschlagen oder der\n"
     "Klimobox ging verloren,\n"
     "2 falsche Argumente oder keine Verbindung zum Klimobox.\n";
