@@ -1,6 +1,7 @@
 #pragma once
 
 #include "acquisition/Acquisition.h"
+#include "acquisition/RecentNetworkPorts.h"
 #include "app/StartOptions.h"
 #include "app_base_ui/MessageDialog.h"
 #include "events/EventDocument.h"
@@ -47,7 +48,15 @@ public:
   void Disconnect();
   void OpenEventFile(const QString &fileName);
   void ExportMeasurements();
-  void FillPortCombo(int preferred);
+  // The free local ports, then the network ports used recently, then the entry that asks for a
+  // new network port. The preferred port is selected when listed (a local port number of 0:
+  // the port selected now), else the first port.
+  void FillPortCombo(const TPortAddress &preferred);
+  // "Netzwerk-Schnittstelle...": asks for a network port, then lists and selects it.
+  void AddNetworkPort();
+  // The port of the selected entry; nothing when none or the asking entry is selected.
+  std::optional<TPortAddress> SelectedPort() const;
+  TRecentNetworkPorts &RecentNetworkPorts() { return *FRecentPorts; }
   void ShowMainWindow();
 
   // The notification area: the window hides there and comes back from there.
@@ -68,7 +77,7 @@ public:
   bool PortMonitoringWanted() const override;
   void UpdateConnectionControls() override;
   void FillPortCombo() override { FillPortCombo(0); }
-  void SelectPort(const TPortAddress &port) override { FillPortCombo(port.Number()); }
+  void SelectPort(const TPortAddress &port) override { FillPortCombo(port); }
   void UpdateFileMenu() override;
   void UpdateLatestValues() override;
   void UpdateStatusBar() override;
@@ -115,6 +124,9 @@ private:
   void BuildEventPage();
   void BuildStatusBar();
   void FillIntervalCombo(std::optional<int> pollInterval);
+  void PortSelectionChanged(int index);
+  // Puts a network port first in the recent list; a list that cannot be saved is logged.
+  void RememberNetworkPort(const TPortAddress &port);
   void PageChanged();
   void BuildHelpMenu();
   void BuildTrayIcon();
@@ -132,6 +144,11 @@ private:
   std::array<QLabel *, 6> FStatusPanels{};
   std::unique_ptr<TEventDocument> FDocument;
   std::unique_ptr<TAcquisition> FAcquisition;
+  // Before anything that fills the port list.
+  std::unique_ptr<TRecentNetworkPorts> FRecentPorts = std::make_unique<TRecentNetworkPorts>();
+  // The name of the port selected last, to go back to when asking for a network port is
+  // cancelled.
+  QString FSelectedPortName;
   std::unique_ptr<TTrayIcon> FTrayIcon;
   QMenu *FTrayMenu = nullptr;
   QAction *FTrayToggleAction = nullptr;

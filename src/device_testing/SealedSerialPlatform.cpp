@@ -58,6 +58,9 @@ std::optional<std::string> TPortsDirectoryPlatform::PortDevicePath(int number) {
 bool TPortsDirectoryPlatform::Inside(const std::string &devicePath) {
   if (devicePath.rfind(FDirectory + "/", 0) == 0)
     return true;
+  // A network port on the loopback address is a server the test started itself.
+  if (devicePath.rfind(std::string(NetworkPortScheme) + "127.0.0.1:", 0) == 0)
+    return true;
   std::lock_guard lock(FMutex);
   FForeignPaths.push_back(devicePath);
   return false;
