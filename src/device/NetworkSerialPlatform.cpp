@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <gensio/gensio.h>
 #include <gensio/gensio_os_funcs.h>
 #include <gensio/sergensio.h>
 #include <list>
 #include <netdb.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -59,6 +61,36 @@ constexpr unsigned int ParityCodes[] = {SERGENSIO_PARITY_NONE, SERGENSIO_PARITY_
                                         SERGENSIO_PARITY_EVEN, SERGENSIO_PARITY_MARK,
                                         SERGENSIO_PARITY_SPACE};
 constexpr unsigned int StopBitCodes[] = {1, 3, 2}; // one, one and a half, two
+
+// gensio writes to its socket without asking the system to spare the process the signal of a
+// connection the server has closed (SIGPIPE, which ends a program that does not handle it). The
+// signal is held back on this thread while gensio works and dropped if it came: the failed write
+// reports the closed connection anyway. A SIGPIPE that was held back before is left alone.
+class TBrokenPipeGuard {
+public:
+  TBrokenPipeGuard() {
+    sigemptyset(&FPipe);
+    sigaddset(&FPipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &FPipe, &FBefore);
+  }
+  ~TBrokenPipeGuard() {
+    if (!sigismember(&FBefore, SIGPIPE)) {
+      sigset_t pending;
+      sigemptyset(&pending);
+      if (sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE)) {
+        const timespec none{};
+        sigtimedwait(&FPipe, nullptr, &none);
+      }
+    }
+    pthread_sigmask(SIG_SETMASK, &FBefore, nullptr);
+  }
+  TBrokenPipeGuard(const TBrokenPipeGuard &) = delete;
+  TBrokenPipeGuard &operator=(const TBrokenPipeGuard &) = delete;
+
+private:
+  sigset_t FPipe{};
+  sigset_t FBefore{};
+};
 
 // Requests to the server: the four line settings, then the two control lines.
 enum TRequest : std::uint8_t { rqBaudRate, rqByteSize, rqParity, rqStopBits, rqDtr, rqRts };
@@ -151,6 +183,7 @@ TNetworkSerialPlatform::TNetworkSerialPlatform() = default;
 
 TNetworkSerialPlatform::~TNetworkSerialPlatform() {
   std::lock_guard lock(FMutex);
+  const TBrokenPipeGuard pipeGuard;
   std::lock_guard connectionsLock(FConnectionsMutex);
   for (auto &[handle, connection] : FConnections)
     Release(*connection);
@@ -191,6 +224,7 @@ TSerialOpenResult TNetworkSerialPlatform::Open(const std::string &devicePath) {
                                     std::to_string(address->TcpPort());
 
   std::lock_guard lock(FMutex);
+  const TBrokenPipeGuard pipeGuard;
   if (const int error = EnsureOsFuncs(); error != GE_NOERR)
     return {InvalidHandle, ConnectError(error)};
   auto connection = std::make_unique<TConnection>();
@@ -293,6 +327,7 @@ int TNetworkSerialPlatform::Close(THandle handle) {
     FConnections.erase(found);
   }
   std::lock_guard lock(FMutex);
+  const TBrokenPipeGuard pipeGuard;
   Release(*connection);
   return 0;
 }
@@ -300,6 +335,7 @@ int TNetworkSerialPlatform::Close(THandle handle) {
 int TNetworkSerialPlatform::GetLineSettings(THandle handle, TSerialLineSettings &settings) {
   const TConnection *connection = Find(handle);
   std::lock_guard lock(FMutex);
+  const TBrokenPipeGuard pipeGuard;
   if (connection == nullptr)
     return EBADF;
   settings = connection->Settings;
@@ -367,6 +403,7 @@ int TNetworkSerialPlatform::SetLineSettings(THandle handle, const TSerialLineSet
   using namespace SerialFlags;
   TConnection *connection = Find(handle);
   std::lock_guard lock(FMutex);
+  const TBrokenPipeGuard pipeGuard;
   if (connection == nullptr)
     return EBADF;
   const std::uint32_t dtrControl = (settings.Flags & DtrControlMask) >> 4;
@@ -406,6 +443,7 @@ int TNetworkSerialPlatform::SetReadTimeout(THandle handle, int milliseconds) {
     return EINVAL;
   TConnection *connection = Find(handle);
   std::lock_guard lock(FMutex);
+  const TBrokenPipeGuard pipeGuard;
   if (connection == nullptr)
     return EBADF;
   connection->ReadTimeoutMs = milliseconds;
@@ -415,6 +453,7 @@ int TNetworkSerialPlatform::SetReadTimeout(THandle handle, int milliseconds) {
 int TNetworkSerialPlatform::SetModemLine(THandle handle, TSerialModemLine line, bool on) {
   TConnection *connection = Find(handle);
   std::lock_guard lock(FMutex);
+  const TBrokenPipeGuard pipeGuard;
   if (connection == nullptr)
     return EBADF;
   if (connection->Gone)
@@ -442,6 +481,7 @@ int TNetworkSerialPlatform::SetModemLine(THandle handle, TSerialModemLine line, 
 int TNetworkSerialPlatform::PurgeInput(THandle handle) {
   TConnection *connection = Find(handle);
   std::lock_guard lock(FMutex);
+  const TBrokenPipeGuard pipeGuard;
   if (connection == nullptr)
     return EBADF;
   if (connection->Gone)
@@ -470,6 +510,7 @@ int TNetworkSerialPlatform::PurgeInput(THandle handle) {
 TSerialIoResult TNetworkSerialPlatform::Read(THandle handle, void *buffer, std::size_t count) {
   TConnection *connection = Find(handle);
   std::lock_guard lock(FMutex);
+  const TBrokenPipeGuard pipeGuard;
   if (connection == nullptr)
     return {0, EBADF};
   if (connection->Gone)
@@ -501,6 +542,7 @@ TSerialIoResult TNetworkSerialPlatform::Write(THandle handle, const void *buffer
                                               std::size_t count) {
   TConnection *connection = Find(handle);
   std::lock_guard lock(FMutex);
+  const TBrokenPipeGuard pipeGuard;
   if (connection == nullptr)
     return {0, EBADF};
   if (connection->Gone)
