@@ -92,6 +92,13 @@ private:
   sigset_t FBefore{};
 };
 
+// gensio's default OS handler is one for the whole process, and without a wake-up signal only
+// one thread at a time may run its events: one lock for all gensio work of all platforms.
+std::mutex &GensioMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
 // Requests to the server: the four line settings, then the two control lines.
 enum TRequest : std::uint8_t { rqBaudRate, rqByteSize, rqParity, rqStopBits, rqDtr, rqRts };
 const char *const RequestNames[] = {"baud rate", "data bits", "parity", "stop bits", "DTR", "RTS"};
@@ -182,14 +189,14 @@ struct TNetworkSerialPlatform::TConnection {
 TNetworkSerialPlatform::TNetworkSerialPlatform() = default;
 
 TNetworkSerialPlatform::~TNetworkSerialPlatform() {
-  std::lock_guard lock(FMutex);
+  std::lock_guard lock(GensioMutex());
   const TBrokenPipeGuard pipeGuard;
   std::lock_guard connectionsLock(FConnectionsMutex);
   for (auto &[handle, connection] : FConnections)
     Release(*connection);
   FConnections.clear();
-  if (FOsFuncs != nullptr)
-    gensio_os_funcs_free(FOsFuncs);
+  // The default OS handler is the process's one: gensio hands out the same for every request,
+  // so it is not freed here (a later platform would get it back freed).
 }
 
 bool TNetworkSerialPlatform::IsNetworkPath(const std::string &devicePath) {
@@ -223,7 +230,7 @@ TSerialOpenResult TNetworkSerialPlatform::Open(const std::string &devicePath) {
   const std::string gensioAddress = "telnet(rfc2217),tcp," + address->Host().toStdString() + "," +
                                     std::to_string(address->TcpPort());
 
-  std::lock_guard lock(FMutex);
+  std::lock_guard lock(GensioMutex());
   const TBrokenPipeGuard pipeGuard;
   if (const int error = EnsureOsFuncs(); error != GE_NOERR)
     return {InvalidHandle, ConnectError(error)};
@@ -326,7 +333,7 @@ int TNetworkSerialPlatform::Close(THandle handle) {
     connection = std::move(found->second);
     FConnections.erase(found);
   }
-  std::lock_guard lock(FMutex);
+  std::lock_guard lock(GensioMutex());
   const TBrokenPipeGuard pipeGuard;
   Release(*connection);
   return 0;
@@ -334,7 +341,7 @@ int TNetworkSerialPlatform::Close(THandle handle) {
 
 int TNetworkSerialPlatform::GetLineSettings(THandle handle, TSerialLineSettings &settings) {
   const TConnection *connection = Find(handle);
-  std::lock_guard lock(FMutex);
+  std::lock_guard lock(GensioMutex());
   const TBrokenPipeGuard pipeGuard;
   if (connection == nullptr)
     return EBADF;
@@ -402,7 +409,7 @@ int TNetworkSerialPlatform::SendLineChange(TConnection &connection, int setting,
 int TNetworkSerialPlatform::SetLineSettings(THandle handle, const TSerialLineSettings &settings) {
   using namespace SerialFlags;
   TConnection *connection = Find(handle);
-  std::lock_guard lock(FMutex);
+  std::lock_guard lock(GensioMutex());
   const TBrokenPipeGuard pipeGuard;
   if (connection == nullptr)
     return EBADF;
@@ -442,7 +449,7 @@ int TNetworkSerialPlatform::SetReadTimeout(THandle handle, int milliseconds) {
   if (milliseconds < 0)
     return EINVAL;
   TConnection *connection = Find(handle);
-  std::lock_guard lock(FMutex);
+  std::lock_guard lock(GensioMutex());
   const TBrokenPipeGuard pipeGuard;
   if (connection == nullptr)
     return EBADF;
@@ -452,7 +459,7 @@ int TNetworkSerialPlatform::SetReadTimeout(THandle handle, int milliseconds) {
 
 int TNetworkSerialPlatform::SetModemLine(THandle handle, TSerialModemLine line, bool on) {
   TConnection *connection = Find(handle);
-  std::lock_guard lock(FMutex);
+  std::lock_guard lock(GensioMutex());
   const TBrokenPipeGuard pipeGuard;
   if (connection == nullptr)
     return EBADF;
@@ -480,7 +487,7 @@ int TNetworkSerialPlatform::SetModemLine(THandle handle, TSerialModemLine line, 
 
 int TNetworkSerialPlatform::PurgeInput(THandle handle) {
   TConnection *connection = Find(handle);
-  std::lock_guard lock(FMutex);
+  std::lock_guard lock(GensioMutex());
   const TBrokenPipeGuard pipeGuard;
   if (connection == nullptr)
     return EBADF;
@@ -509,7 +516,7 @@ int TNetworkSerialPlatform::PurgeInput(THandle handle) {
 
 TSerialIoResult TNetworkSerialPlatform::Read(THandle handle, void *buffer, std::size_t count) {
   TConnection *connection = Find(handle);
-  std::lock_guard lock(FMutex);
+  std::lock_guard lock(GensioMutex());
   const TBrokenPipeGuard pipeGuard;
   if (connection == nullptr)
     return {0, EBADF};
@@ -541,7 +548,7 @@ TSerialIoResult TNetworkSerialPlatform::Read(THandle handle, void *buffer, std::
 TSerialIoResult TNetworkSerialPlatform::Write(THandle handle, const void *buffer,
                                               std::size_t count) {
   TConnection *connection = Find(handle);
-  std::lock_guard lock(FMutex);
+  std::lock_guard lock(GensioMutex());
   const TBrokenPipeGuard pipeGuard;
   if (connection == nullptr)
     return {0, EBADF};

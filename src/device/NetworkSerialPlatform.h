@@ -17,8 +17,9 @@ struct gensio_os_funcs;
 // through gensio's telnet(rfc2217) over TCP. The device path is the port's address
 // "rfc2217://HOST:PORT" (see TPortAddress).
 //
-// gensio runs its events only inside its own calls. Every call here takes one lock for the
-// whole of its gensio work, so exactly one thread drives gensio's event loop at any time: no
+// gensio runs its events only inside its own calls. Every call here takes one lock (one for the
+// process, as gensio's OS handler is) for the whole of its gensio work, so exactly one thread
+// drives gensio's event loop at any time: no
 // wake-up signal between threads is needed (which a Qt program could not spare), and the
 // blocking calls below fit the platform's call-and-wait interface. The box's protocol is one
 // command at a time, so a single lock costs nothing in practice.
@@ -76,11 +77,10 @@ private:
   int SendLineChange(TConnection &connection, int setting, unsigned int value);
   // Whether the server behind a fresh connection offers a serial port: 0, or the reason.
   int CheckSerialServer(TConnection &connection, std::chrono::nanoseconds openTime);
-  // Closes the connection's gensio and frees what belongs to it; under FMutex.
+  // Closes the connection's gensio and frees what belongs to it; under the gensio lock.
   void Release(TConnection &connection);
 
-  // Held for all gensio work (see above).
-  std::mutex FMutex;
+  // gensio's OS handler, used under the process's gensio lock (see above).
   gensio_os_funcs *FOsFuncs = nullptr;
   // Held only to look up or change the connections: a local port's call asks for it and must
   // not wait for a network read.

@@ -24,6 +24,10 @@
 #include <cstring>
 #include <functional>
 
+// ser2net is started while the window's threads run; the child only execs, so the fork of a
+// threaded process is safe here, and ThreadSanitizer must not kill it for that.
+extern "C" const char *__tsan_default_options() { return "die_after_fork=0"; }
+
 namespace {
 
 const QString AskEntry = QStringLiteral("Netzwerk-Schnittstelle...");
