@@ -103,8 +103,8 @@ std::mutex &GensioMutex() {
 enum TRequest : std::uint8_t { rqBaudRate, rqByteSize, rqParity, rqStopBits, rqDtr, rqRts };
 const char *const RequestNames[] = {"baud rate", "data bits", "parity", "stop bits", "DTR", "RTS"};
 
-// A connect or a close under way: gensio reports its end by a callback, which runs inside one
-// of our waits, on this thread.
+// A connect, a close or a request to the server under way: gensio reports its end by a callback,
+// which runs inside one of our waits, on the waiting thread.
 struct TCompletion {
   gensio_os_funcs *OsFuncs = nullptr;
   gensio_waiter *Waiter = nullptr;
