@@ -51,6 +51,12 @@ protected:
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     // No local port of the machine's own can answer for a number by mistake.
     environment.insert(QStringLiteral("KLIMO_ZAZAVER_PORTS"), Dir.path());
+    // Under LeakSanitizer the list of suppressions it used (gensio's record of a control line
+    // request ser2net never answers, see cmake/lsan.supp) would end up on klimoctl's stderr.
+    if (environment.contains(QStringLiteral("LSAN_OPTIONS")))
+      environment.insert(QStringLiteral("LSAN_OPTIONS"),
+                         environment.value(QStringLiteral("LSAN_OPTIONS")) +
+                             QStringLiteral(":print_suppressions=0"));
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(KLIMOCTL_PATH), args);
     ASSERT_TRUE(process.waitForStarted());
