@@ -183,6 +183,8 @@ struct TNetworkSerialPlatform::TConnection {
   bool Gone = false;
   // The server left a control line change unanswered: later ones are sent without waiting.
   bool ModemLinesUnanswered = false;
+  // Whether the data bits, parity and stop bits were sent since the connect.
+  bool FramingSent = false;
   TSerialLineSettings Settings;
 };
 
@@ -421,8 +423,10 @@ int TNetworkSerialPlatform::SetLineSettings(THandle handle, const TSerialLineSet
       (settings.Flags & (OutxCtsFlow | OutxDsrFlow | OutX | InX)) != 0)
     return EINVAL;
   TSerialLineSettings &current = connection->Settings;
+  // The server's port starts with whatever framing its configuration gives: the first setting
+  // sends every part, later ones only what changed.
   const auto change = [&](int setting, auto wanted, auto &held, unsigned int code) {
-    if (wanted == held)
+    if (wanted == held && connection->FramingSent)
       return 0;
     if (const int error = SendLineChange(*connection, setting, code); error != 0)
       return error;
@@ -441,6 +445,7 @@ int TNetworkSerialPlatform::SetLineSettings(THandle handle, const TSerialLineSet
         change(rqStopBits, settings.StopBits, current.StopBits, StopBitCodes[settings.StopBits]);
   if (error != 0)
     return error;
+  connection->FramingSent = true;
   current.Flags = settings.Flags;
   return 0;
 }

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <poll.h>
+#include <termios.h>
 #include <thread>
 #include <unistd.h>
 
@@ -23,10 +24,9 @@ protected:
   void SetUp() override {
     ASSERT_FALSE(TSer2NetServer::Program().isEmpty())
         << "ser2net is missing: scripts/install-deps installs it";
-    std::string slave;
-    Master = OpenPseudoTerminal(slave);
+    Master = OpenPseudoTerminal(Slave);
     ASSERT_GE(Master, 0);
-    ASSERT_TRUE(Server.Start(QString::fromStdString(slave))) << Server.Log().toStdString();
+    ASSERT_TRUE(Server.Start(QString::fromStdString(Slave))) << Server.Log().toStdString();
     const TSerialOpenResult opened = Platform.Open(Server.Address().toStdString());
     ASSERT_EQ(opened.Error, 0);
     Handle = opened.Handle;
@@ -55,6 +55,7 @@ protected:
   }
 
   int Master = -1;
+  std::string Slave;
   TSer2NetServer Server;
   TNetworkSerialPlatform Platform;
   TSerialPlatform::THandle Handle = TSerialPlatform::InvalidHandle;
@@ -91,6 +92,35 @@ TEST_F(NetworkSerialPlatformTest, BytesGoBothWaysAndUnconfirmedControlLinesAreLi
   // Nothing more: the read ends with what arrived once its time is up.
   ASSERT_EQ(Platform.SetReadTimeout(Handle, 100), 0);
   EXPECT_EQ(Platform.Read(Handle, buffer, 1).Count, 0U);
+}
+
+// The server's configuration may give its port another framing: the first setting sends every
+// part of 8N1, not only what differs from what the platform assumed (here: two stop bits).
+TEST_F(NetworkSerialPlatformTest, FirstSettingSetsTheWholeFramingOnTheServersPort) {
+  ASSERT_EQ(Platform.Close(Handle), 0);
+  Handle = TSerialPlatform::InvalidHandle;
+  ASSERT_TRUE(Server.Start(QString::fromStdString(Slave), Server.Port(), QStringLiteral("1200n82")))
+      << Server.Log().toStdString();
+  const TSerialOpenResult opened = Platform.Open(Server.Address().toStdString());
+  ASSERT_EQ(opened.Error, 0);
+  Handle = opened.Handle;
+  termios before{};
+  ASSERT_EQ(::tcgetattr(Master, &before), 0);
+  ASSERT_NE(before.c_cflag & CSTOPB, 0U) << "ser2net's two stop bits at first";
+  ASSERT_EQ(::cfgetospeed(&before), static_cast<speed_t>(B1200));
+
+  TSerialLineSettings settings;
+  settings.BaudRate = 9600;
+  settings.ByteSize = 8;
+  settings.Parity = paNone;
+  settings.StopBits = sbOne;
+  ASSERT_EQ(Platform.SetLineSettings(Handle, settings), 0);
+  termios after{};
+  ASSERT_EQ(::tcgetattr(Master, &after), 0);
+  // A pseudo-terminal keeps 8 data bits without parity whatever it is told; stop bits and speed
+  // show what arrived.
+  EXPECT_EQ(after.c_cflag & CSTOPB, 0U);
+  EXPECT_EQ(::cfgetospeed(&after), static_cast<speed_t>(B9600));
 }
 
 // A server that goes away leaves a connection that answers "the device is gone" from then on;

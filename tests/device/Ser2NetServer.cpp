@@ -63,7 +63,7 @@ QString TSer2NetServer::Address() const {
   return QStringLiteral("rfc2217://127.0.0.1:%1").arg(FPort);
 }
 
-bool TSer2NetServer::Start(const QString &terminalPath, int port) {
+bool TSer2NetServer::Start(const QString &terminalPath, int port, const QString &lineSettings) {
   Stop();
   FLog.clear();
   if (port > 0)
@@ -79,11 +79,11 @@ bool TSer2NetServer::Start(const QString &terminalPath, int port) {
   // character times in case more follow.
   const QString config = QStringLiteral("connection: &box\n"
                                         "  accepter: telnet(rfc2217),tcp,127.0.0.1,%1\n"
-                                        "  connector: serialdev,%2,9600n81,local\n"
+                                        "  connector: serialdev,%2,%3,local\n"
                                         "  options:\n"
                                         "    chardelay: false\n")
                              .arg(FPort)
-                             .arg(terminalPath);
+                             .arg(terminalPath, lineSettings);
   const QString configFile = FDir.filePath(QStringLiteral("ser2net.yaml"));
   QFile file(configFile);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||

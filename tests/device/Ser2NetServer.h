@@ -25,7 +25,9 @@ public:
 
   // Starts serving the terminal on the given port (0: a free one, or the last one used) and
   // waits until it accepts connections. False with the reason in Log() otherwise.
-  bool Start(const QString &terminalPath, int port = 0);
+  // The terminal starts with the line settings of ser2net's form ("9600n81").
+  bool Start(const QString &terminalPath, int port = 0,
+             const QString &lineSettings = QStringLiteral("9600n81"));
   // Ends the server at once (SIGKILL), as a server that crashed or lost its power.
   void Kill();
   void Stop();
