@@ -7,15 +7,20 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstring>
 #include <gensio/gensio.h>
 #include <gensio/gensio_os_funcs.h>
 #include <gensio/sergensio.h>
 #include <list>
+#include <memory>
+#include <mutex>
 #include <netdb.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcNetworkPort, "klimo.port.network", QtInfoMsg)
@@ -91,6 +96,45 @@ private:
   sigset_t FPipe{};
   sigset_t FBefore{};
 };
+
+// Looks the host up on a thread of its own, so that a resolver that does not answer costs at
+// most the time given (EAI_AGAIN then); the thread ends on its own once the resolver gives up.
+// 0 when the name resolves, else the getaddrinfo code.
+int LookUpWithin(const std::string &host, int ms) {
+  struct TLookup {
+    std::mutex Mutex;
+    std::condition_variable Finished;
+    bool Done = false;
+    int Error = 0;
+  };
+  const auto lookup = std::make_shared<TLookup>();
+  try {
+    std::thread([lookup, host] {
+      addrinfo hints{};
+      hints.ai_family = AF_UNSPEC;
+      hints.ai_socktype = SOCK_STREAM;
+      addrinfo *result = nullptr;
+      int error = ::getaddrinfo(host.c_str(), nullptr, &hints, &result);
+      if (result != nullptr)
+        ::freeaddrinfo(result);
+      // EAI_SYSTEM leaves its reason in errno, which dies with this thread.
+      if (error == EAI_SYSTEM)
+        error = EAI_FAIL;
+      {
+        const std::lock_guard lock(lookup->Mutex);
+        lookup->Error = error;
+        lookup->Done = true;
+      }
+      lookup->Finished.notify_all();
+    }).detach();
+  } catch (const std::system_error &) {
+    return EAI_MEMORY;
+  }
+  std::unique_lock lock(lookup->Mutex);
+  if (!lookup->Finished.wait_for(lock, std::chrono::milliseconds(ms), [&] { return lookup->Done; }))
+    return EAI_AGAIN;
+  return lookup->Error;
+}
 
 // gensio's default OS handler is one for the whole process, and without a wake-up signal only
 // one thread at a time may run its events: one lock for all gensio work of all platforms.
@@ -231,6 +275,12 @@ TSerialOpenResult TNetworkSerialPlatform::Open(const std::string &devicePath) {
     return {InvalidHandle, ENOENT};
   const std::string gensioAddress = "telnet(rfc2217),tcp," + address->Host().toStdString() + "," +
                                     std::to_string(address->TcpPort());
+  // Before the lock: a resolver that is slow to answer keeps no other port waiting.
+  if (const int error = LookUpWithin(address->Host().toStdString(), ConnectTimeoutMs); error != 0) {
+    qCDebug(lcNetworkPort).noquote()
+        << QString::fromStdString(devicePath) << "not opened:" << ::gai_strerror(error);
+    return {InvalidHandle, error};
+  }
 
   std::lock_guard lock(GensioMutex());
   const TBrokenPipeGuard pipeGuard;
@@ -238,7 +288,8 @@ TSerialOpenResult TNetworkSerialPlatform::Open(const std::string &devicePath) {
     return {InvalidHandle, ConnectError(error)};
   auto connection = std::make_unique<TConnection>();
   connection->Address = devicePath;
-  // Resolves the name: a name that does not resolve fails here.
+  // Resolves the name again, from the system's cache as a rule; a name that stopped resolving
+  // since fails here.
   if (const int error =
           str_to_gensio(gensioAddress.c_str(), FOsFuncs, IgnoreEvents, nullptr, &connection->Io);
       error != GE_NOERR) {

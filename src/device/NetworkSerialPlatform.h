@@ -24,7 +24,7 @@ struct gensio_os_funcs;
 // blocking calls below fit the platform's call-and-wait interface. The box's protocol is one
 // command at a time, so a single lock costs nothing in practice.
 //
-// Every wait is bounded: the connect (name lookup excluded) by ConnectTimeoutMs, reads by the
+// Every wait is bounded: the name lookup and the connect each by ConnectTimeoutMs, reads by the
 // port's read time-out, writes by WriteTimeoutMs, and the server's answer to a line setting or
 // a control line change by AcknowledgeTimeoutMs. A server that leaves a control line change
 // unanswered (ser2net on a pseudo-terminal does) is answered with ENOTTY, as a local

@@ -13,6 +13,11 @@
 #include <thread>
 #include <unistd.h>
 
+// ser2net is started after a connect has looked a name up on a thread of its own; the child
+// only execs, so the fork of a threaded process is safe here, and ThreadSanitizer must not kill
+// it for that.
+extern "C" const char *__tsan_default_options() { return "die_after_fork=0"; }
+
 namespace {
 
 using namespace std::chrono_literals;
