@@ -46,7 +46,7 @@ TRecordedMeasurement Row(std::int64_t index) {
   m.Resistance = index % 10 == 0 ? -1 : 1000 + static_cast<double>(index % 500) / 10;
   m.SwitchOpen = index % 3 == 0;
   row.BatteryVoltage = 3.6 + static_cast<double>(index % 20) / 100;
-  row.Port = 3;
+  row.PortName = QStringLiteral("COM3");
   return row;
 }
 
@@ -181,7 +181,8 @@ void BM_PollCycle(benchmark::State &state) {
     // Timed around the recorder's own work, which Attach would do in the same place.
     QObject::connect(&acquisition, &TAcquisition::pollStateKnown, [&](const TPollState &poll) {
       const auto started = TClock::now();
-      recorder->Record(RecordedMeasurement(poll.Measurement, poll.BatteryVoltage, 1));
+      recorder->Record(
+          RecordedMeasurement(poll.Measurement, poll.BatteryVoltage, QStringLiteral("COM1")));
       recordUs += std::chrono::duration<double, std::micro>(TClock::now() - started).count();
     });
   }

@@ -11,15 +11,18 @@
 
 #include <cerrno>
 #include <cstring>
+#include <netdb.h>
 
 namespace {
 
 QString SystemReason(int error) {
   // The one refusal a user can do something about at once, said in our own words: the system's
   // "Device or resource busy" does not say who.
+  // A negative value is the resolver's code of a network port's name.
   const QString reason = error == EBUSY
                              ? QStringLiteral("Sie wird von einem anderen Programm benutzt")
-                             : QString::fromLocal8Bit(std::strerror(error));
+                         : error < 0 ? QString::fromLocal8Bit(::gai_strerror(error))
+                                     : QString::fromLocal8Bit(std::strerror(error));
   return QStringLiteral("%1 (Systemfehler %2)").arg(reason).arg(error);
 }
 
@@ -45,30 +48,30 @@ std::optional<double> CachedBatteryVoltage(const TKlimo &klimo) {
 }
 } // namespace
 
-QString PortOpenFailureText(int port, int systemError) {
+QString PortOpenFailureText(const TPortAddress &port, int systemError) {
   QString text =
-      QStringLiteral("Die Schnittstelle %1 konnte nicht geöffnet werden").arg(ComPortName(port));
+      QStringLiteral("Die Schnittstelle %1 konnte nicht geöffnet werden").arg(port.Name());
   if (systemError != 0)
     text += QStringLiteral(": ") + SystemReason(systemError);
   return text + QLatin1Char('.');
 }
 
-QString DeviceLostText(int port) {
+QString DeviceLostText(const TPortAddress &port) {
   return QStringLiteral("Die Schnittstelle %1 ist nicht mehr vorhanden (Gerät entfernt oder "
                         "Verbindung unterbrochen); die Verbindung zum Klimobox wird getrennt.")
-      .arg(ComPortName(port));
+      .arg(port.Name());
 }
 
-QString AwaitingPortText(int port) {
+QString AwaitingPortText(const TPortAddress &port) {
   return QStringLiteral(
              "Sobald die Schnittstelle %1 wieder vorhanden ist, wird die Verbindung neu aufgebaut.")
-      .arg(ComPortName(port));
+      .arg(port.Name());
 }
 
-QString ReconnectedText(int port) {
+QString ReconnectedText(const TPortAddress &port) {
   return QStringLiteral("Die Schnittstelle %1 ist wieder vorhanden; die Verbindung zum Klimobox "
                         "wurde wiederhergestellt.")
-      .arg(ComPortName(port));
+      .arg(port.Name());
 }
 
 QString SerialAccessDeniedText() {
@@ -152,7 +155,7 @@ void TAcquisition::SetEvents(TEvents *events, TApplicationLauncher launcher) {
   };
 }
 
-void TAcquisition::Connect(int port) { ConnectPort(port, false); }
+void TAcquisition::Connect(const TPortAddress &port) { ConnectPort(port, false); }
 
 bool TAcquisition::BeginConnect() {
   if (FConnectionState != csDisconnected)
@@ -163,8 +166,8 @@ bool TAcquisition::BeginConnect() {
   return true;
 }
 
-void TAcquisition::ConnectPort(int port, bool resuming) {
-  if (port <= 0 || !BeginConnect())
+void TAcquisition::ConnectPort(const TPortAddress &port, bool resuming) {
+  if ((!port.IsNetwork() && port.Number() <= 0) || !BeginConnect())
     return;
   if (!FConnectInBackground) {
     FinishConnect(port, resuming, ConnectDriver(port));
@@ -183,10 +186,10 @@ void TAcquisition::ConnectPort(int port, bool resuming) {
   });
 }
 
-TAcquisition::TConnectOutcome TAcquisition::ConnectDriver(int port) {
+TAcquisition::TConnectOutcome TAcquisition::ConnectDriver(const TPortAddress &port) {
   TConnectOutcome outcome;
   try {
-    FKlimo->SetPort(port);
+    FKlimo->SetPortAddress(port);
     FKlimo->Connect();
   } catch (const ECouldNotOpenPort &error) {
     outcome.Kind = TConnectOutcome::ckCouldNotOpen;
@@ -211,7 +214,8 @@ TAcquisition::TConnectOutcome TAcquisition::ConnectDriver(int port) {
   return outcome;
 }
 
-void TAcquisition::FinishConnect(int port, bool resuming, const TConnectOutcome &outcome) {
+void TAcquisition::FinishConnect(const TPortAddress &port, bool resuming,
+                                 const TConnectOutcome &outcome) {
   QString failure;
   switch (outcome.Kind) {
   case TConnectOutcome::ckConnected: FConnectionState = csConnected; break;
@@ -341,10 +345,17 @@ void TAcquisition::PollTimerTick() {
 void TAcquisition::ReconnectTimerTick() {
   if (!FAwaitedPort || FConnectionState != csDisconnected)
     return;
-  const int port = *FAwaitedPort;
+  const TPortAddress port = *FAwaitedPort;
+  if (port.IsNetwork()) {
+    // Nothing to look at without connecting: each try connects, and only the first failure
+    // is logged.
+    FView.SelectPort(port);
+    ConnectPort(port, true);
+    return;
+  }
   // Only a look, as the port monitor takes it: opening a port that is not the box's would
   // disturb whatever else is attached there.
-  const std::optional<std::string> path = FPlatform->PortDevicePath(port);
+  const std::optional<std::string> path = FPlatform->PortDevicePath(port.Number());
   if (!path || FPlatform->ProbeDevice(*path) != dsFree)
     return;
   if (FFreePorts->Refresh())
@@ -359,7 +370,7 @@ void TAcquisition::StopAwaitingPort() {
 }
 
 void TAcquisition::HandleDeviceLost() {
-  const int port = FKlimo->Port();
+  const TPortAddress port = FKlimo->PortAddress();
   FView.Log(LogColorError, DeviceLostText(port));
   // The same as "Trennen": the port is closed, the page and the monitor follow.
   Disconnect();

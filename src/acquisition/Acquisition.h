@@ -2,6 +2,7 @@
 
 #include "acquisition/MeasurementStore.h"
 #include "acquisition/PollResult.h"
+#include "device/PortAddress.h"
 #include "events/EventEvaluator.h"
 #include "support/LogColor.h"
 #include "support/QueuedCalls.h"
@@ -50,13 +51,14 @@ struct TPollState {
   bool Charging = false;
 };
 
-// The log line of a port that would not open, with the system's reason when there is one.
-QString PortOpenFailureText(int port, int systemError);
+// The log line of a port that would not open, with the system's reason when there is one (an
+// errno value, or a negative getaddrinfo code for a network port whose name did not resolve).
+QString PortOpenFailureText(const TPortAddress &port, int systemError);
 // The log lines of a box whose port went away during a connection, of the wait for its return,
 // and of its return.
-QString DeviceLostText(int port);
-QString AwaitingPortText(int port);
-QString ReconnectedText(int port);
+QString DeviceLostText(const TPortAddress &port);
+QString AwaitingPortText(const TPortAddress &port);
+QString ReconnectedText(const TPortAddress &port);
 // Logged once when the system refuses a port for want of rights.
 QString SerialAccessDeniedText();
 // The error box of a port that would not open: the fixed sentence, then in paragraphs of their
@@ -99,9 +101,9 @@ public:
   virtual void ShowTrayIdleIcon() {}
   // The box's port went away and the connection was ended because of it (after the disconnect's
   // own calls, before pollFinished of the poll that found it).
-  virtual void DeviceLost(int /*port*/) {}
+  virtual void DeviceLost(const TPortAddress & /*port*/) {}
   // The port about to be connected again after a loss: the port list shows it selected.
-  virtual void SelectPort(int /*port*/) {}
+  virtual void SelectPort(const TPortAddress & /*port*/) {}
 };
 
 // Connection handling, the poll timer, the job runner, the measurement store and the rules'
@@ -144,9 +146,10 @@ public:
   // logged as a critical error and the poll's handling goes on. The launcher is for tests.
   void SetEvents(TEvents *events, TApplicationLauncher launcher = {});
 
-  // Does nothing unless disconnected and port > 0. A success ends any wait for a lost port.
-  // Returns when the connection is made or has failed, unless connecting in the background.
-  void Connect(int port);
+  // Does nothing unless disconnected and the port is a network port or a number > 0. A success
+  // ends any wait for a lost port. Returns when the connection is made or has failed, unless
+  // connecting in the background.
+  void Connect(const TPortAddress &port);
   // For a window, which must never wait for the box: opening the port, the handshake and the
   // first poll of every connect (the reconnect after a loss included) run on a thread of their
   // own while the state is csConnecting; the rest follows on this thread, from its event loop,
@@ -168,10 +171,11 @@ public:
   bool ReconnectAfterLoss() const { return FReconnectAfterLoss; }
   void SetReconnectAfterLoss(bool value) { FReconnectAfterLoss = value; }
   // The lost port being waited for, if any.
-  std::optional<int> AwaitedPort() const { return FAwaitedPort; }
+  std::optional<TPortAddress> AwaitedPort() const { return FAwaitedPort; }
   const QTimer &ReconnectTimer() const { return FReconnectTimer; }
-  // The reconnect timer's work: looks (without opening anything) whether the awaited port is
-  // there and free, and connects to it when it is. Public for tests, like PollTimerTick.
+  // The reconnect timer's work: looks (without opening anything) whether the awaited local port
+  // is there and free, and connects to it when it is; a network port cannot be looked at without
+  // connecting, so it is simply connected to again. Public for tests, like PollTimerTick.
   void ReconnectTimerTick();
   // Seconds between two looks for a lost port.
   static constexpr int ReconnectIntervalMs = 3000;
@@ -203,7 +207,7 @@ private:
   // Connect, for the user or (resuming) for a port that came back after a loss. A resumed
   // connection continues the session: the store, the rules' counts and the first-poll flag stay
   // as they are, and a failure is logged once instead of shown in a box.
-  void ConnectPort(int port, bool resuming);
+  void ConnectPort(const TPortAddress &port, bool resuming);
   // What connecting to the box brought. Worked out by ConnectDriver, which touches the driver
   // alone and so may run on the connect thread.
   struct TConnectOutcome {
@@ -215,8 +219,8 @@ private:
     std::exception_ptr Fault;
   };
   bool BeginConnect();
-  TConnectOutcome ConnectDriver(int port);
-  void FinishConnect(int port, bool resuming, const TConnectOutcome &outcome);
+  TConnectOutcome ConnectDriver(const TPortAddress &port);
+  void FinishConnect(const TPortAddress &port, bool resuming, const TConnectOutcome &outcome);
   void HandleDeviceLost();
   void StopAwaitingPort();
   void TakeSnapshot();
@@ -231,7 +235,7 @@ private:
   bool FAccessHintShown = false;
   bool FReconnectAfterLoss = false;
   bool FConnectInBackground = false;
-  std::optional<int> FAwaitedPort;
+  std::optional<TPortAddress> FAwaitedPort;
   // Only the first failed attempt to resume is logged; the port is tried every few seconds.
   bool FResumeFailureLogged = false;
   QTimer FReconnectTimer;

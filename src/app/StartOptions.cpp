@@ -30,6 +30,13 @@ TStartOptions ParseStartOptions(const TCommandLineParameters &commandLine) {
   options.Hidden = commandLine.HasSwitch(QStringLiteral("hidden"), false);
   options.Connect = commandLine.HasSwitch(QStringLiteral("connect"), false);
   options.ComPort = SwitchValueInRange(commandLine, QStringLiteral("com"), 1, 64);
+  // The first ":" ends the switch's name, so the address keeps all of its own.
+  if (const int index = commandLine.IndexOfSwitch(QStringLiteral("com"), false); index >= 0) {
+    const TCommandLineParameter parameter = commandLine.Parameters(index);
+    if (parameter.HasValue() &&
+        parameter.Value().startsWith(QLatin1String("rfc2217://"), Qt::CaseInsensitive))
+      options.NetworkPort = parameter.Value();
+  }
   options.PollInterval = SwitchValueInRange(commandLine, QStringLiteral("interval"), 1, 60);
   if (const int index = commandLine.IndexOfSwitch(QStringLiteral("record"), false); index >= 0) {
     const TCommandLineParameter parameter = commandLine.Parameters(index);

@@ -11,7 +11,10 @@ class TCommandLineParameters;
 struct TStartOptions {
   bool Hidden = false;
   bool Connect = false;
-  std::optional<int> ComPort;        // /com:N with N in 1..64
+  std::optional<int> ComPort; // /com:N with N in 1..64
+  // /com:rfc2217://HOST:PORT (the scheme in any case), as given: the one who connects checks
+  // the address and ignores it when it is none
+  std::optional<QString> NetworkPort;
   std::optional<int> PollInterval;   // /interval:N with N in 1..60
   std::optional<QString> EventFile;  // the first argument that is not a switch
   std::optional<QString> RecordFile; // /record:FILE with a file name

@@ -10,6 +10,7 @@
 #include "app_ui/HelpCommands.h"
 #include "app_ui/Layout.h"
 #include "app_ui/Logger.h"
+#include "app_ui/NetworkPortForm.h"
 #include "app_ui/TrayIcon.h"
 #include "chart_page_ui/ChartPage.h"
 #include "device/Klimo.h"
@@ -17,6 +18,7 @@
 #include "recording/RecordingSession.h"
 #include "support/HelpRequest.h"
 #include "support/LogFormat.h"
+#include "support/SaveFile.h"
 #include "support/StringUtils.h"
 
 #include <QAbstractItemView>
@@ -94,7 +96,14 @@ TMainForm::TMainForm(const TStartOptions &options, std::shared_ptr<TSerialPlatfo
   FRecording->Resume(options.RecordFile);
   UpdateStatusBar();
 
-  FillPortCombo(options.ComPort.value_or(0));
+  TPortAddress startPort(options.ComPort.value_or(0));
+  if (options.NetworkPort)
+    if (const std::optional<TPortAddress> address =
+            TPortAddress::ParseNetwork(*options.NetworkPort)) {
+      startPort = *address;
+      RememberNetworkPort(startPort);
+    }
+  FillPortCombo(startPort);
   FillIntervalCombo(options.PollInterval);
   setAcceptDrops(true);
 
@@ -226,7 +235,7 @@ void TMainForm::BuildPages() {
 
   connect(FPages, &QTabWidget::currentChanged, this, &TMainForm::PageChanged);
   connect(FDevicePage->PortCombo, &QComboBox::currentIndexChanged, this,
-          &TMainForm::UpdateConnectionControls);
+          &TMainForm::PortSelectionChanged);
   connect(FDevicePage->ConnectButton, &QPushButton::clicked, this, &TMainForm::Connect);
   connect(FDevicePage->DisconnectButton, &QPushButton::clicked, this, &TMainForm::Disconnect);
   connect(FDevicePage->IntervalCombo, &QComboBox::currentIndexChanged, this, [this] {
@@ -292,10 +301,17 @@ void TMainForm::FillIntervalCombo(std::optional<int> pollInterval) {
   combo->setCurrentIndex(list.Selected);
 }
 
-void TMainForm::FillPortCombo(int preferred) {
+namespace {
+// The last entry of the port list: it asks for a new network port. Its data is empty, a port's
+// is the port's name.
+const QString NetworkPortEntry = QStringLiteral("Netzwerk-Schnittstelle...");
+} // namespace
+
+void TMainForm::FillPortCombo(const TPortAddress &preferred) {
   QComboBox *combo = FDevicePage->PortCombo;
-  if (preferred <= 0)
-    preferred = combo->currentIndex() >= 0 ? combo->currentData().toInt() : -1;
+  const QString preferredName = preferred.IsNetwork() || preferred.Number() > 0
+                                    ? preferred.Name()
+                                    : combo->currentData().toString();
   if (combo->view() && combo->view()->isVisible()) {
     combo->hidePopup();
     setFocus();
@@ -305,20 +321,82 @@ void TMainForm::FillPortCombo(int preferred) {
     combo->clear();
     const TFreeComPorts &ports = FAcquisition->FreePorts();
     for (int i = 0; i < ports.Count(); ++i)
-      combo->addItem(ComPortName(ports.Items(i).Number()), ports.Items(i).Number());
-    if (combo->count() > 0) {
-      const int index = preferred == -1 ? 0 : combo->findData(preferred);
-      combo->setCurrentIndex(index < 0 ? 0 : index);
-    }
+      combo->addItem(ports.Items(i).Name(), ports.Items(i).Name());
+    for (const TPortAddress &port : FRecentPorts->Entries())
+      combo->addItem(port.Name(), port.Name());
+    const int portCount = combo->count();
+    combo->addItem(NetworkPortEntry, QString());
+    int index = preferredName.isEmpty() ? -1 : combo->findData(preferredName);
+    if (index < 0 || index >= portCount)
+      index = portCount > 0 ? 0 : -1;
+    combo->setCurrentIndex(index);
+    FSelectedPortName = combo->currentData().toString();
   }
   UpdateConnectionControls();
 }
 
-void TMainForm::Connect() {
-  QComboBox *combo = FDevicePage->PortCombo;
+std::optional<TPortAddress> TMainForm::SelectedPort() const {
+  const QComboBox *combo = FDevicePage->PortCombo;
   if (combo->currentIndex() < 0)
+    return std::nullopt;
+  return TPortAddress::Parse(combo->currentData().toString());
+}
+
+void TMainForm::PortSelectionChanged(int index) {
+  QComboBox *combo = FDevicePage->PortCombo;
+  if (index >= 0 && combo->itemData(index).toString().isEmpty()) {
+    // Asked after this signal's handling: the list is not refilled inside its own signal.
+    QMetaObject::invokeMethod(this, &TMainForm::AddNetworkPort, Qt::QueuedConnection);
     return;
-  FAcquisition->Connect(combo->currentData().toInt());
+  }
+  FSelectedPortName = combo->currentData().toString();
+  UpdateConnectionControls();
+}
+
+void TMainForm::AddNetworkPort() {
+  QComboBox *combo = FDevicePage->PortCombo;
+  // The list shows the port selected before while the question is open, and keeps it when the
+  // question is cancelled.
+  {
+    const QSignalBlocker blocker(combo);
+    const int previous = FSelectedPortName.isEmpty() ? -1 : combo->findData(FSelectedPortName);
+    combo->setCurrentIndex(previous);
+  }
+  UpdateConnectionControls();
+  if (FAcquisition->ConnectionState() != csDisconnected)
+    return;
+  std::optional<TPortAddress> address;
+  SetModalState(true);
+  {
+    TNetworkPortForm form(this);
+    form.exec();
+    address = form.Address();
+  }
+  SetModalState(false);
+  if (!address)
+    return;
+  RememberNetworkPort(*address);
+  FillPortCombo(*address);
+}
+
+void TMainForm::RememberNetworkPort(const TPortAddress &port) {
+  try {
+    FRecentPorts->Use(port);
+  } catch (const ECouldNotSaveFile &error) {
+    // Kept for this session all the same.
+    Log(LogColorError, error.Message());
+  }
+}
+
+void TMainForm::Connect() {
+  const std::optional<TPortAddress> port = SelectedPort();
+  if (!port)
+    return;
+  if (port->IsNetwork()) {
+    RememberNetworkPort(*port);
+    FillPortCombo(*port);
+  }
+  FAcquisition->Connect(*port);
 }
 
 void TMainForm::Disconnect() { FAcquisition->Disconnect(); }
@@ -424,8 +502,7 @@ void TMainForm::UpdateConnectionControls() {
     return;
   const TConnectionState state = FAcquisition->ConnectionState();
   FDevicePage->PortCombo->setEnabled(state == csDisconnected);
-  FDevicePage->ConnectButton->setEnabled(state == csDisconnected &&
-                                         FDevicePage->PortCombo->currentIndex() >= 0);
+  FDevicePage->ConnectButton->setEnabled(state == csDisconnected && SelectedPort().has_value());
   FDevicePage->DisconnectButton->setEnabled(state == csConnected);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "acquisition/Acquisition.h"
+#include "acquisition/RecentNetworkPorts.h"
 #include "app/StartOptions.h"
 #include "app_base_ui/MessageDialog.h"
 #include "events/EventDocument.h"
@@ -51,7 +52,15 @@ public:
   // "Aufzeichnung...": the file dialog, then the recording into the chosen file.
   void ChooseRecording();
   void StopRecording();
-  void FillPortCombo(int preferred);
+  // The free local ports, then the network ports used recently, then the entry that asks for a
+  // new network port. The preferred port is selected when listed (a local port number of 0:
+  // the port selected now), else the first port.
+  void FillPortCombo(const TPortAddress &preferred);
+  // "Netzwerk-Schnittstelle...": asks for a network port, then lists and selects it.
+  void AddNetworkPort();
+  // The port of the selected entry; nothing when none or the asking entry is selected.
+  std::optional<TPortAddress> SelectedPort() const;
+  TRecentNetworkPorts &RecentNetworkPorts() { return *FRecentPorts; }
   void ShowMainWindow();
 
   // The notification area: the window hides there and comes back from there.
@@ -72,7 +81,7 @@ public:
   bool PortMonitoringWanted() const override;
   void UpdateConnectionControls() override;
   void FillPortCombo() override { FillPortCombo(0); }
-  void SelectPort(int port) override { FillPortCombo(port); }
+  void SelectPort(const TPortAddress &port) override { FillPortCombo(port); }
   void UpdateFileMenu() override;
   void UpdateLatestValues() override;
   void UpdateStatusBar() override;
@@ -123,6 +132,9 @@ private:
   void FillIntervalCombo(std::optional<int> pollInterval);
   // "Aufzeichnung: ein" or "unterbrochen" while a recording runs; hidden otherwise.
   void UpdateRecordingPanel();
+  void PortSelectionChanged(int index);
+  // Puts a network port first in the recent list; a list that cannot be saved is logged.
+  void RememberNetworkPort(const TPortAddress &port);
   void PageChanged();
   void BuildHelpMenu();
   void BuildTrayIcon();
@@ -145,6 +157,11 @@ private:
   std::unique_ptr<TAcquisition> FAcquisition;
   // Goes before the acquisition it records.
   std::unique_ptr<TRecordingSession> FRecording;
+  // Before anything that fills the port list.
+  std::unique_ptr<TRecentNetworkPorts> FRecentPorts = std::make_unique<TRecentNetworkPorts>();
+  // The name of the port selected last, to go back to when asking for a network port is
+  // cancelled.
+  QString FSelectedPortName;
   std::unique_ptr<TTrayIcon> FTrayIcon;
   QMenu *FTrayMenu = nullptr;
   QAction *FTrayToggleAction = nullptr;

@@ -59,6 +59,10 @@ void TKlimo::SetPort(int number) { FPort->SetPort(number); }
 
 int TKlimo::Port() const { return FPort->Port(); }
 
+void TKlimo::SetPortAddress(const TPortAddress &address) { FPort->SetAddress(address); }
+
+const TPortAddress &TKlimo::PortAddress() const { return FPort->Address(); }
+
 bool TKlimo::Connected() const { return FPort->IsOpen(); }
 
 bool TKlimo::DeviceLost() const { return FPort->IsOpen() && FPort->DeviceLost(); }

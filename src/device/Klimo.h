@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device/PortAddress.h"
 #include "support/Exceptions.h"
 #include "support/MeasuredQuantity.h"
 
@@ -81,7 +82,10 @@ public:
   TKlimo &operator=(const TKlimo &) = delete;
 
   void SetPort(int number);
+  // The local port's number; 0 for a network port.
   int Port() const;
+  void SetPortAddress(const TPortAddress &address);
+  const TPortAddress &PortAddress() const;
   bool Connected() const;
   // Whether the system reported the box's port as gone (unplugged, its terminal hung up) since
   // Connect: the connection exists on paper only, and a handshake will not bring it back.

@@ -388,8 +388,3 @@ TSerialIoResult TPosixSerialPlatform::Write(THandle handle, const void *buffer, 
   }
   return result;
 }
-
-std::shared_ptr<TSerialPlatform> DefaultSerialPlatform() {
-  static const std::shared_ptr<TSerialPlatform> platform = std::make_shared<TPosixSerialPlatform>();
-  return platform;
-}

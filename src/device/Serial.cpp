@@ -78,6 +78,12 @@ TSerialPlatform::THandle OpenComPortHandle(TSerialPlatform &platform, const QStr
   return OpenComPort(platform, name).Handle;
 }
 
+TSerialOpenResult OpenPort(TSerialPlatform &platform, const TPortAddress &address) {
+  if (address.IsNetwork())
+    return platform.Open(address.NetworkPath());
+  return OpenComPort(platform, ComPortName(address.Number()));
+}
+
 TSerialOpenResult OpenComPort(TSerialPlatform &platform, const QString &name) {
   const std::optional<int> number = ComPortNumber(name);
   const std::optional<std::string> path = number ? platform.PortDevicePath(*number) : std::nullopt;
@@ -106,10 +112,10 @@ TComPort::~TComPort() {
   }
 }
 
-void TComPort::SetPort(int number) {
+void TComPort::SetAddress(const TPortAddress &address) {
   if (IsOpen())
     throw EComPortOpen();
-  FPort = number;
+  FAddress = address;
 }
 
 void TComPort::CheckOpen() const {
@@ -120,7 +126,7 @@ void TComPort::CheckOpen() const {
 void TComPort::Open() {
   if (IsOpen())
     throw EComPortOpen();
-  const TSerialOpenResult opened = OpenComPort(*FPlatform, ComPortName(FPort));
+  const TSerialOpenResult opened = OpenPort(*FPlatform, FAddress);
   if (opened.Handle == TSerialPlatform::InvalidHandle)
     throw ECouldNotOpenPort(opened.Error);
   FHandle = opened.Handle;

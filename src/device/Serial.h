@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device/PortAddress.h"
 #include "device/SerialPlatform.h"
 #include "support/Exceptions.h"
 
@@ -60,6 +61,8 @@ TSerialPlatform::THandle OpenComPortHandle(const QString &name);
 TSerialPlatform::THandle OpenComPortHandle(TSerialPlatform &platform, const QString &name);
 // The same with the system's reason of a refusal (ENOENT for a name that names no device).
 TSerialOpenResult OpenComPort(TSerialPlatform &platform, const QString &name);
+// Opens a local port by its number or a network port by its address.
+TSerialOpenResult OpenPort(TSerialPlatform &platform, const TPortAddress &address);
 
 // One synchronous serial port. Not thread-safe: one thread uses it at a time.
 class TComPort {
@@ -70,8 +73,11 @@ public:
   TComPort(const TComPort &) = delete;
   TComPort &operator=(const TComPort &) = delete;
 
-  void SetPort(int number);
-  int Port() const { return FPort; }
+  void SetPort(int number) { SetAddress(number); }
+  // The local port's number; 0 for a network port.
+  int Port() const { return FAddress.Number(); }
+  void SetAddress(const TPortAddress &address);
+  const TPortAddress &Address() const { return FAddress; }
   // The read time-out last applied by SetTimeout.
   int Timeout() const { return FTimeout; }
   bool IsOpen() const { return FHandle != TSerialPlatform::InvalidHandle; }
@@ -113,7 +119,7 @@ private:
 
   std::shared_ptr<TSerialPlatform> FPlatform;
   TSerialPlatform::THandle FHandle = TSerialPlatform::InvalidHandle;
-  int FPort = 1;
+  TPortAddress FAddress{1};
   int FTimeout = 0;
   bool FRTS = false;
   bool FDTR = false;

@@ -55,8 +55,12 @@ std::optional<std::string> TPortsDirectoryPlatform::PortDevicePath(int number) {
   return PortsDirectoryEntry(FDirectory, number);
 }
 
-bool TPortsDirectoryPlatform::Inside(const std::string &devicePath) {
+bool TPortsDirectoryPlatform::Inside(const std::string &devicePath, bool opening) {
   if (devicePath.rfind(FDirectory + "/", 0) == 0)
+    return true;
+  // A network port on the loopback address is a server the test started itself; it may be
+  // connected to, but never looked at like a local device.
+  if (opening && devicePath.rfind(std::string(NetworkPortScheme) + "127.0.0.1:", 0) == 0)
     return true;
   std::lock_guard lock(FMutex);
   FForeignPaths.push_back(devicePath);
@@ -64,11 +68,11 @@ bool TPortsDirectoryPlatform::Inside(const std::string &devicePath) {
 }
 
 TSerialDeviceState TPortsDirectoryPlatform::ProbeDevice(const std::string &devicePath) {
-  return Inside(devicePath) ? Inner().ProbeDevice(devicePath) : dsMissing;
+  return Inside(devicePath, false) ? Inner().ProbeDevice(devicePath) : dsMissing;
 }
 
 TSerialOpenResult TPortsDirectoryPlatform::Open(const std::string &devicePath) {
-  if (!Inside(devicePath))
+  if (!Inside(devicePath, true))
     return {InvalidHandle, ENOENT};
   return Inner().Open(devicePath);
 }

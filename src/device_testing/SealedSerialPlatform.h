@@ -34,7 +34,9 @@ private:
 // The platform a test hands the code under test: port names reach exactly the entries of one
 // ports directory (COMn, usually symlinks to the test's own pseudo-terminals), never the fixed
 // device table, so nothing of the machine's own serial ports is seen or opened. A device path
-// outside the directory is refused and remembered, for the test to show that none was tried.
+// outside the directory is refused and remembered, for the test to show that none was tried;
+// only network ports on 127.0.0.1 (servers the test started) may be opened as well, and a look
+// at one (which nothing should take) is remembered as foreign.
 class TPortsDirectoryPlatform : public TForwardingSerialPlatform {
 public:
   explicit TPortsDirectoryPlatform(
@@ -47,7 +49,7 @@ public:
   std::vector<std::string> ForeignPaths() const;
 
 private:
-  bool Inside(const std::string &devicePath);
+  bool Inside(const std::string &devicePath, bool opening);
 
   std::string FDirectory;
   mutable std::mutex FMutex;

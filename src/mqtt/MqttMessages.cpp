@@ -113,12 +113,20 @@ QString DiscoveryId(const QString &text) {
 } // namespace
 
 QString DefaultMqttTopicBase(const QString &hostName, int port) {
-  QString host;
-  for (const QChar c : hostName)
-    host += IsTopicLevelChar(c) ? c : QLatin1Char('_');
+  return DefaultMqttTopicBase(hostName, QStringLiteral("COM") + QString::number(port));
+}
+
+QString DefaultMqttTopicBase(const QString &hostName, const QString &portName) {
+  const auto topicLevel = [](const QString &text) {
+    QString level;
+    for (const QChar c : text)
+      level += IsTopicLevelChar(c) ? c : QLatin1Char('_');
+    return level;
+  };
+  QString host = topicLevel(hostName);
   if (host.isEmpty())
     host = QStringLiteral("localhost");
-  return QStringLiteral("klimo-zazaver/%1-COM%2").arg(host).arg(port);
+  return QStringLiteral("klimo-zazaver/%1-%2").arg(host, topicLevel(portName));
 }
 
 bool IsValidMqttTopicBase(const QString &base) {

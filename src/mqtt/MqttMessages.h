@@ -57,6 +57,9 @@ TMqttEvent MqttEventFromRule(const TEvent &rule, const TMqttState &poll);
 // "klimo-zazaver/<host name>-COM<n>"; characters a topic level cannot hold (/, +, #, control
 // characters) become "_".
 QString DefaultMqttTopicBase(const QString &hostName, int port);
+// The same for a port by its shown name ("COM3" or a network port's address):
+// "klimo-zazaver/<host name>-<port name>", with the same replacements.
+QString DefaultMqttTopicBase(const QString &hostName, const QString &portName);
 // A base must be non-empty, hold no wildcard (+, #), no control character (C0, DEL, C1), no
 // non-character and no lone surrogate, and not end with "/".
 bool IsValidMqttTopicBase(const QString &base);

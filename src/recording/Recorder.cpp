@@ -33,7 +33,7 @@ void TRecorder::Attach(TAcquisition &acquisition) {
   QObject::connect(&acquisition, &TAcquisition::pollStateKnown, FContext.get(),
                    [this, &acquisition](const TPollState &state) {
                      Record(RecordedMeasurement(state.Measurement, state.BatteryVoltage,
-                                                acquisition.Klimo().Port()));
+                                                acquisition.Klimo().PortAddress().Name()));
                    });
 }
 

@@ -1,12 +1,14 @@
 #include "recording/Recording.h"
 
 #include "support/DateTime.h"
+#include "support/StringUtils.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -43,7 +45,7 @@ CREATE TABLE measurement (
   resistance REAL,
   switch_open INTEGER NOT NULL CHECK (switch_open IN (0, 1)),
   battery REAL NOT NULL,
-  port INTEGER NOT NULL
+  port TEXT NOT NULL
 );
 CREATE INDEX measurement_time ON measurement (time_ms);
 PRAGMA application_id = 1264218723;
@@ -83,11 +85,11 @@ std::optional<TIdentity> FileIdentity(const char *path) {
 } // namespace
 
 TRecordedMeasurement RecordedMeasurement(const TMeasurement &measurement, double batteryVoltage,
-                                         int port) {
+                                         const QString &portName) {
   TRecordedMeasurement row;
   row.Measurement = measurement;
   row.BatteryVoltage = batteryVoltage;
-  row.Port = port;
+  row.PortName = portName;
   const QDateTime now = QDateTime::currentDateTime();
   const double offsetMs = (measurement.Time - DateTimeFromQDateTime(now)) * MSecsPerDay;
   const QDateTime time = std::abs(offsetMs) < 60000.0
@@ -346,7 +348,9 @@ void TRecording::Append(std::span<const TRecordedMeasurement> rows) {
       sqlite3_bind_double(FInsert, 7, m.Resistance);
     sqlite3_bind_int(FInsert, 8, m.SwitchOpen ? 1 : 0);
     sqlite3_bind_double(FInsert, 9, row.BatteryVoltage);
-    sqlite3_bind_int(FInsert, 10, row.Port);
+    const QByteArray portName = row.PortName.toUtf8();
+    sqlite3_bind_text(FInsert, 10, portName.constData(), static_cast<int>(portName.size()),
+                      SQLITE_TRANSIENT);
     if (const int stepped = sqlite3_step(FInsert); stepped != SQLITE_DONE)
       fail(stepped);
     sqlite3_reset(FInsert);
@@ -371,7 +375,12 @@ TRecordedMeasurement TRecording::RowOf(sqlite3_stmt *statement) const {
                      : std::max(0.0, sqlite3_column_double(statement, 6));
   m.SwitchOpen = sqlite3_column_int(statement, 7) != 0;
   row.BatteryVoltage = sqlite3_column_double(statement, 8);
-  row.Port = sqlite3_column_int(statement, 9);
+  // Text from a file: bounded, and shown with its control characters visible.
+  constexpr int MaxPortNameBytes = 256;
+  const auto *portName = reinterpret_cast<const char *>(sqlite3_column_text(statement, 9));
+  const int portNameBytes = std::min(sqlite3_column_bytes(statement, 9), MaxPortNameBytes);
+  row.PortName =
+      VisibleControlCharacters(QString::fromUtf8(portName ? portName : "", portNameBytes));
   return row;
 }
 

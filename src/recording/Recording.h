@@ -23,14 +23,15 @@ struct TRecordedMeasurement {
   std::int64_t UtcMSecs = 0;
   int UtcOffsetSecs = 0; // east of UTC, when it was recorded
   double BatteryVoltage = 0;
-  int Port = 0;
+  // The port as the program names it: "COM3", or "rfc2217://HOST:PORT" for a network port.
+  QString PortName;
 };
 
 // The recorded form of a record that was stored just now (Time is close to the clock): its
 // instant and offset are taken from the clock, which knows them even in the hour that repeats
 // when summer time ends; an older Time is read as local time.
 TRecordedMeasurement RecordedMeasurement(const TMeasurement &measurement, double batteryVoltage,
-                                         int port);
+                                         const QString &portName);
 
 KZ_BASE_EXCEPTION(ERecording, EKlimoZazaver)
 

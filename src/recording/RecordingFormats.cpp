@@ -10,6 +10,17 @@
 
 namespace {
 
+// A field as CSV readers take it: quoted, with its quotes doubled, when it holds a separator, a
+// quote or a line break.
+QString CsvField(const QString &text) {
+  if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) &&
+      !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
+    return text;
+  QString quoted = text;
+  quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+  return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
 // The shortest text that reads back to the same number, with a point.
 QString Number(double value) { return QString::number(value, 'g', QLocale::FloatingPointShortest); }
 
@@ -37,15 +48,11 @@ QString RecordingCsvHeader() {
 
 QString RecordingCsvLine(const TRecordedMeasurement &row) {
   const TMeasurement &m = row.Measurement;
-  return QStringList{RecordingTimeText(row),
-                     Number(m.Temperature),
-                     Number(m.LightExposure),
-                     Number(m.NoiseExposure),
-                     Number(m.Voltage),
-                     m.Resistance < 0 ? QString() : Number(m.Resistance),
-                     SwitchText(m.SwitchOpen),
-                     Number(row.BatteryVoltage),
-                     QStringLiteral("COM%1").arg(row.Port)}
+  return QStringList{RecordingTimeText(row),   Number(m.Temperature),
+                     Number(m.LightExposure),  Number(m.NoiseExposure),
+                     Number(m.Voltage),        m.Resistance < 0 ? QString() : Number(m.Resistance),
+                     SwitchText(m.SwitchOpen), Number(row.BatteryVoltage),
+                     CsvField(row.PortName)}
       .join(QLatin1Char(','));
 }
 
@@ -60,7 +67,7 @@ QByteArray RecordingJsonLine(const TRecordedMeasurement &row) {
       .Number("resistance", m.Resistance)
       .String("switch", m.SwitchOpen ? QStringLiteral("open") : QStringLiteral("closed"))
       .Number("battery", row.BatteryVoltage)
-      .Integer("port", row.Port)
+      .String("port", row.PortName)
       .Json();
 }
 

@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <netdb.h>
 
 namespace {
 
@@ -51,13 +52,13 @@ public:
   void UpdateChart() override { Calls.push_back(QStringLiteral("UpdateChart")); }
   void AdvanceTrayAnimation() override { Calls.push_back(QStringLiteral("AdvanceTrayAnimation")); }
   void ShowTrayIdleIcon() override { Calls.push_back(QStringLiteral("ShowTrayIdleIcon")); }
-  void DeviceLost(int port) override {
+  void DeviceLost(const TPortAddress &port) override {
     Calls.push_back(QStringLiteral("DeviceLost"));
-    LostPorts.push_back(port);
+    LostPorts.push_back(port.Number());
   }
-  void SelectPort(int port) override {
+  void SelectPort(const TPortAddress &port) override {
     Calls.push_back(QStringLiteral("SelectPort"));
-    SelectedPorts.push_back(port);
+    SelectedPorts.push_back(port.Number());
   }
 
   TAcquisition *Acquisition = nullptr;
@@ -660,6 +661,25 @@ TEST_F(AcquisitionFakeTest, ALostPortIsConnectedAgainWhenItIsBackAndTheSessionGo
   EXPECT_FALSE(Acquisition->AwaitedPort().has_value());
   ASSERT_TRUE(ProcessEventsUntil([&] { return Acquisition->Measurements().Count() == 2; }));
   EXPECT_TRUE(View.Errors.empty());
+}
+
+// A network port is named by its address, and a name that did not resolve by the resolver's
+// reason (a negative code, which strerror would call "Unknown error").
+TEST(PortOpenFailureTexts, NameANetworkPortAndTheResolversReason) {
+  const TPortAddress port = TPortAddress::Network(QStringLiteral("pi.local"), 3001);
+  const QString reason = QStringLiteral("%1 (Systemfehler %2)")
+                             .arg(QString::fromLocal8Bit(::gai_strerror(EAI_NONAME)))
+                             .arg(EAI_NONAME);
+  EXPECT_EQ(PortOpenFailureText(port, EAI_NONAME),
+            QStringLiteral("Die Schnittstelle rfc2217://pi.local:3001 konnte nicht geöffnet "
+                           "werden: %1.")
+                .arg(reason));
+  EXPECT_EQ(PortOpenFailureMessage(EAI_NONAME),
+            QStringLiteral("Die angegebene Schnittstelle konnte nicht geöffnet werden.\n\nGrund: "
+                           "%1.")
+                .arg(reason));
+  EXPECT_TRUE(DeviceLostText(port).startsWith(
+      QStringLiteral("Die Schnittstelle rfc2217://pi.local:3001 ist nicht mehr vorhanden")));
 }
 
 } // namespace

@@ -147,6 +147,32 @@ const TOptionCase OptionCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, StartOptionsTest, testing::ValuesIn(OptionCases),
                          [](const auto &info) { return std::string(info.param.Name); });
 
+// The first ":" separates the switch from its value: a network address keeps its own colons.
+TEST(StartOptionsNetworkPort, ComTakesANetworkAddressWhole) {
+  struct TCase {
+    const char *Arg;
+    const char *NetworkPort; // nullptr: none
+  };
+  const TCase cases[] = {
+      {"/com:rfc2217://pi.local:3001", "rfc2217://pi.local:3001"},
+      {"/COM:RFC2217://[::1]:7", "RFC2217://[::1]:7"},
+      {"/com:3", nullptr},
+      {"/com:tcp://pi.local:3001", nullptr},
+      {"/com", nullptr},
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.Arg);
+    const TStartOptions options =
+        ParseStartOptions(TCommandLineParameters({QString::fromUtf8(c.Arg), "/connect"}));
+    EXPECT_TRUE(options.Connect);
+    EXPECT_FALSE(options.EventFile.has_value()) << "the address is no file";
+    if (c.NetworkPort)
+      EXPECT_EQ(options.NetworkPort.value_or(QString()), QString::fromUtf8(c.NetworkPort));
+    else
+      EXPECT_FALSE(options.NetworkPort.has_value());
+  }
+}
+
 std::vector<int> Seconds(const TIntervalList &list) {
   std::vector<int> seconds;
   for (const TIntervalEntry &entry : list.Entries)

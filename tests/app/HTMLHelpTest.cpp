@@ -119,11 +119,11 @@ TEST_F(HTMLHelpTest, TheShippedHelpHasASectionForEveryContextId) {
   THTMLHelp htmlHelp({QStringLiteral(KZ_HELP_SOURCE_FILE)});
   htmlHelp.SetViewer(Viewer());
   ASSERT_TRUE(htmlHelp.HelpFileExists());
-  for (int id = 1000; id <= 1008; ++id) {
+  for (int id = 1000; id <= 1009; ++id) {
     SCOPED_TRACE(id);
     EXPECT_NO_THROW(htmlHelp.ShowTopic(id));
   }
-  EXPECT_EQ(Shown.size(), 9u);
+  EXPECT_EQ(Shown.size(), 10u);
 }
 
 // The installed copy is looked for beside the program's bin folder first, so a package made for

@@ -49,6 +49,9 @@
 
 namespace {
 
+// The port list's last entry, which asks for a network port.
+const QString AskEntry = QStringLiteral("Netzwerk-Schnittstelle...");
+
 struct TShownDialog {
   QString Text;
   bool PortListEnabled, ConnectEnabled, DisconnectEnabled;
@@ -155,7 +158,7 @@ TEST_F(MainFormTest, StartsShownDisconnectedWithTheFirstPortAndTheOneSecondInter
 
   EXPECT_TRUE(form.isVisible());
   EXPECT_EQ(form.windowTitle(), QStringLiteral("Klimo Zazaver - Unbekannt.kme"));
-  EXPECT_EQ(PortItems(), (QStringList{"COM3", "COM5"}));
+  EXPECT_EQ(PortItems(), (QStringList{"COM3", "COM5", AskEntry}));
   EXPECT_EQ(Page().PortCombo->currentText(), QStringLiteral("COM3"));
   EXPECT_EQ(Page().IntervalCombo->count(), 6);
   EXPECT_EQ(Page().IntervalCombo->currentText(), QStringLiteral("1s (1h)"));
@@ -207,7 +210,8 @@ TEST_F(MainFormTest, IntervalOptionAddsAndSelectsItsEntry) {
 
 TEST_F(MainFormTest, WithoutFreePortsConnectIsDisabledAndTheConnectOptionDoesNothing) {
   TMainForm &form = CreateForm({"/connect"});
-  EXPECT_EQ(Page().PortCombo->count(), 0);
+  EXPECT_EQ(PortItems(), QStringList{AskEntry});
+  EXPECT_EQ(Page().PortCombo->currentIndex(), -1) << "asking for a network port is no port";
   EXPECT_FALSE(Page().ConnectButton->isEnabled());
   EXPECT_TRUE(Dialogs.empty());
   EXPECT_EQ(form.Acquisition().ConnectionState(), csDisconnected);
@@ -278,15 +282,17 @@ TEST_F(MainFormTest, ThePortListFollowsPortsThatComeAndGoKeepingTheSelection) {
   ASSERT_EQ(Page().PortCombo->currentText(), QStringLiteral("COM5"));
 
   Simulators[3]->Stop();
-  ASSERT_TRUE(ProcessEventsUntil([&] { return PortItems() == QStringList{"COM5"}; }));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return PortItems() == QStringList{"COM5", AskEntry}; }));
   EXPECT_EQ(Page().PortCombo->currentText(), QStringLiteral("COM5"));
 
   StartSimulator(4);
-  ASSERT_TRUE(ProcessEventsUntil([&] { return PortItems() == QStringList({"COM4", "COM5"}); }));
+  ASSERT_TRUE(ProcessEventsUntil([&] {
+    return PortItems() == QStringList({"COM4", "COM5", AskEntry});
+  }));
   EXPECT_EQ(Page().PortCombo->currentText(), QStringLiteral("COM5")) << "a free selection stays";
 
   Simulators[5]->Stop();
-  ASSERT_TRUE(ProcessEventsUntil([&] { return PortItems() == QStringList{"COM4"}; }));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return PortItems() == QStringList{"COM4", AskEntry}; }));
   EXPECT_EQ(Page().PortCombo->currentText(), QStringLiteral("COM4"))
       << "a vanished one gives the first";
 }
@@ -319,8 +325,9 @@ TEST_F(MainFormTest, AnUnpluggedBoxIsConnectedAgainByItselfWhenItsPortComesBack)
   EXPECT_TRUE(LogLines().filter(DeviceLostText(3)).size() == 1)
       << LogLines().join('\n').toStdString();
   EXPECT_TRUE(LogLines().last().endsWith(AwaitingPortText(3)));
-  ASSERT_TRUE(ProcessEventsUntil([&] { return PortItems() == QStringList{"COM5"}; }))
-      << "the port monitor shows the port gone";
+  ASSERT_TRUE(ProcessEventsUntil([&] {
+    return PortItems() == QStringList{"COM5", AskEntry};
+  })) << "the port monitor shows the port gone";
   EXPECT_TRUE(Page().ConnectButton->isEnabled());
   const int stored = form.Acquisition().Measurements().Count();
 

@@ -44,6 +44,10 @@ LAYERS = {
 
 QT_MODULES = [CORE, GUI, WIDGETS]
 
+# Libraries of the system that only one library may link and include: the serial platform hides
+# gensio (network ports) from everything above it.
+EXTERNAL = {"gensio": "kz_device"}
+
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 
 
@@ -120,6 +124,9 @@ def main():
         for link in links:
             if link.startswith("kz_") and link not in below:
                 errors.append(f"{name}: links {link}, which is not below it")
+            for external, owner_library in EXTERNAL.items():
+                if external in link and name != owner_library:
+                    errors.append(f"{name}: links {link}, which only {owner_library} may use")
             if link.startswith("Qt6::") and link[5:] in QT_MODULES \
                     and QT_MODULES.index(link[5:]) > QT_MODULES.index(top_module):
                 errors.append(f"{name}: links {link}, but may use Qt {top_module} at most")
@@ -140,6 +147,10 @@ def main():
                     elif target not in allowed:
                         errors.append(f"{where}: {name} includes {header} of {target}")
                 else:
+                    for external, owner_library in EXTERNAL.items():
+                        if header.startswith(external + "/") and name != owner_library:
+                            errors.append(f"{where}: {name} includes <{header}>, which only "
+                                          f"{owner_library} may use")
                     module = qt_module(header, qt_dirs)
                     if module and QT_MODULES.index(module) > QT_MODULES.index(top_module):
                         errors.append(f"{where}: {name} includes <{header}> of Qt {module}, "

@@ -213,6 +213,11 @@ TEST(MqttMessagesTest, TopicBases) {
   EXPECT_EQ(DefaultMqttTopicBase(QString(), 1), QStringLiteral("klimo-zazaver/localhost-COM1"));
   EXPECT_EQ(DefaultMqttTopicBase(QStringLiteral("a\tb\x1b"), 2),
             QStringLiteral("klimo-zazaver/a_b_-COM2"));
+  // A network port by its shown name: its slashes would open levels of their own.
+  const QString networkBase =
+      DefaultMqttTopicBase(QStringLiteral("werkbank"), QStringLiteral("rfc2217://pi.local:3001"));
+  EXPECT_EQ(networkBase, QStringLiteral("klimo-zazaver/werkbank-rfc2217:__pi.local:3001"));
+  EXPECT_TRUE(IsValidMqttTopicBase(networkBase));
   for (const char *base : {"labor/box", "a", "haus/keller/klimobox 2", "küche/😀"})
     EXPECT_TRUE(IsValidMqttTopicBase(QString::fromUtf8(base))) << base;
   // The broker drops a client whose topic holds a control character, and the library refuses to

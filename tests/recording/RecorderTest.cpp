@@ -19,7 +19,7 @@ TRecordedMeasurement Row(int minute) {
   row.UtcMSecs = Start + minute * 60'000LL;
   row.Measurement.Time = DateTimeFromQDateTime(QDateTime::fromMSecsSinceEpoch(row.UtcMSecs));
   row.Measurement.Temperature = minute;
-  row.Port = 1;
+  row.PortName = QStringLiteral("COM1");
   return row;
 }
 

@@ -25,7 +25,7 @@ TRecordedMeasurement Row() {
   row.Measurement.Resistance = 1500.25;
   row.Measurement.SwitchOpen = false;
   row.BatteryVoltage = 3.75;
-  row.Port = 3;
+  row.PortName = QStringLiteral("COM3");
   return row;
 }
 
@@ -60,6 +60,14 @@ TEST(RecordingFormats, Csv) {
        },
        QStringLiteral("2026-12-13T07:00:00+01:00,-12.5,49462.9,12,0.30000000000000004,1500.25,"
                       "geschlossen,3.75,COM3")},
+      {"a network port",
+       [](TRecordedMeasurement &r) { r.PortName = QStringLiteral("rfc2217://[::1]:3000"); },
+       QStringLiteral("2026-12-13T07:00:00+01:00,21.34,49462.9,12,2,1500.25,geschlossen,3.75,"
+                      "rfc2217://[::1]:3000")},
+      {"a port name from a foreign file stays one field",
+       [](TRecordedMeasurement &r) { r.PortName = QStringLiteral("a,\"b\""); },
+       QStringLiteral("2026-12-13T07:00:00+01:00,21.34,49462.9,12,2,1500.25,geschlossen,3.75,"
+                      "\"a,\"\"b\"\"\"")},
   };
   QLocale::setDefault(German);
   for (const auto &c : cases) {
@@ -94,7 +102,7 @@ TEST(RecordingFormats, JsonHasThePollKeysAndThePort) {
   EXPECT_EQ(RecordingJsonLine(row),
             QByteArray(R"({"time":"2026-12-13T07:00:00+01:00","temperature":21.34,)"
                        R"("light":49462.9,"noise":12,"voltage":2,"resistance":-1,)"
-                       R"("switch":"closed","battery":3.75,"port":3})"));
+                       R"("switch":"closed","battery":3.75,"port":"COM3"})"));
 }
 
 TEST(RecordingFormats, ParseTime) {

@@ -33,7 +33,7 @@ TRecordedMeasurement Row(std::int64_t utcMSecs, double temperature = 21.5) {
   row.Measurement.Resistance = 1234.5;
   row.Measurement.SwitchOpen = false;
   row.BatteryVoltage = 3.7;
-  row.Port = 7;
+  row.PortName = QStringLiteral("rfc2217://box.local:3000");
   return row;
 }
 
@@ -97,7 +97,7 @@ TEST_F(RecordingTest, RowsComeBackAsTheyWereAppended) {
     EXPECT_EQ(b.Measurement.Resistance, a.Measurement.Resistance);
     EXPECT_EQ(b.Measurement.SwitchOpen, a.Measurement.SwitchOpen);
     EXPECT_EQ(b.BatteryVoltage, a.BatteryVoltage);
-    EXPECT_EQ(b.Port, a.Port);
+    EXPECT_EQ(b.PortName, a.PortName);
   }
   // The file as sqlite3 and pandas see it.
   EXPECT_EQ(Query(FFile, "PRAGMA user_version"), QStringLiteral("1"));
@@ -268,15 +268,15 @@ TEST_F(RecordingTest, RecordedMeasurementTakesInstantAndOffsetFromTheClock) {
   TMeasurement record;
   record.Time = NowDateTime();
   const QDateTime now = QDateTime::currentDateTime();
-  const TRecordedMeasurement row = RecordedMeasurement(record, 3.9, 4);
+  const TRecordedMeasurement row = RecordedMeasurement(record, 3.9, QStringLiteral("COM4"));
   EXPECT_NEAR(static_cast<double>(row.UtcMSecs), static_cast<double>(now.toMSecsSinceEpoch()),
               1000);
   EXPECT_EQ(row.UtcOffsetSecs, now.offsetFromUtc());
   EXPECT_EQ(row.BatteryVoltage, 3.9);
-  EXPECT_EQ(row.Port, 4);
+  EXPECT_EQ(row.PortName, QStringLiteral("COM4"));
   // An old record (a test's, a replayed one) is read as local time.
   record.Time = DateTimeFromQDateTime(QDateTime(QDate(2026, 7, 1), QTime(12, 0)));
-  EXPECT_EQ(RecordedMeasurement(record, 0, 1).UtcMSecs,
+  EXPECT_EQ(RecordedMeasurement(record, 0, QStringLiteral("COM1")).UtcMSecs,
             QDateTime(QDate(2026, 7, 1), QTime(12, 0)).toMSecsSinceEpoch());
 }
 

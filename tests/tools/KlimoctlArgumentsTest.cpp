@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
+void PrintTo(const TPortAddress &address, std::ostream *out) {
+  *out << address.Name().toStdString();
+}
+
 namespace {
 
 struct ArgumentCase {
@@ -122,6 +128,26 @@ INSTANTIATE_TEST_SUITE_P(
                      TDeviceCommand::Poll,
                      {"--port", "+3"},
                      "Ungültige Schnittstellennummer: +3 (erlaubt sind 1 bis 64)."},
+        ArgumentCase{"NetworkPort",
+                     TDeviceCommand::Watch,
+                     {"--port", "rfc2217://pi.local:3000"},
+                     {},
+                     {TPortAddress::Network("pi.local", 3000), 0, 1, false, {}, {}}},
+        ArgumentCase{"NetworkPortIpv6AfterEquals",
+                     TDeviceCommand::Output,
+                     {"on", "--port=RFC2217://[fe80::1]:2000"},
+                     {},
+                     {TPortAddress::Network("fe80::1", 2000), 1, 1, true, {}, {}}},
+        ArgumentCase{"NetworkPortWithoutTcpPort",
+                     TDeviceCommand::Poll,
+                     {"--port", "rfc2217://pi.local"},
+                     "Ungültige Netzwerkschnittstelle: rfc2217://pi.local (erwartet ist "
+                     "rfc2217://RECHNER:PORT mit einem Port von 1 bis 65535)."},
+        ArgumentCase{"NetworkPortOutOfRange",
+                     TDeviceCommand::Beep,
+                     {"--port", "rfc2217://10.0.0.2:65536"},
+                     "Ungültige Netzwerkschnittstelle: rfc2217://10.0.0.2:65536 (erwartet ist "
+                     "rfc2217://RECHNER:PORT mit einem Port von 1 bis 65535)."},
         ArgumentCase{"PortValueMissing",
                      TDeviceCommand::Poll,
                      {"--port"},

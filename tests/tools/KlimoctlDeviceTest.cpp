@@ -607,7 +607,8 @@ TEST_F(KlimoctlDeviceTest, WatchRecordsEveryPollAndTheNextRunAppends) {
 
   run = Klimoctl({"history", recording, "--format=json"});
   ASSERT_EQ(run.Out.size(), 5);
-  EXPECT_TRUE(run.Out[0].endsWith(QStringLiteral(",\"port\":11}"))) << run.Out[0].toStdString();
+  EXPECT_TRUE(run.Out[0].endsWith(QStringLiteral(",\"port\":\"COM11\"}")))
+      << run.Out[0].toStdString();
 
   // The text form is the export's: the second run's export holds its two polls, which end the
   // history.

@@ -104,6 +104,17 @@ TParsedDeviceArguments ParseDeviceArguments(TDeviceCommand command, const QStrin
                                              : arguments.RecordFile) = *value;
       continue;
     }
+    if (option == QLatin1String("--port") &&
+        value->startsWith(QLatin1String(NetworkPortScheme), Qt::CaseInsensitive)) {
+      const std::optional<TPortAddress> address = TPortAddress::ParseNetwork(*value);
+      if (!address)
+        return fail(QStringLiteral("Ungültige Netzwerkschnittstelle: %1 (erwartet ist "
+                                   "rfc2217://RECHNER:PORT mit einem Port von 1 bis 65535).")
+                        .arg(*value));
+      arguments.Port = *address;
+      havePort = true;
+      continue;
+    }
     const std::optional<int> number = ParseNumber(*value);
     if (option == QLatin1String("--port")) {
       if (!number || *number < 1 || *number > 64)

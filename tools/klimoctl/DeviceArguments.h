@@ -1,5 +1,7 @@
 #pragma once
 
+#include "device/PortAddress.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -7,7 +9,7 @@
 enum class TDeviceCommand { Ports, Poll, Beep, Output, Watch };
 
 struct TDeviceArguments {
-  int Port = 0;       // 1 to 64
+  TPortAddress Port;  // 1 to 64, or a network port rfc2217://HOST:PORT
   int Count = 1;      // poll: number of polls, at least 1; watch: 0 = until stopped
   int Interval = 1;   // poll: seconds from poll start to poll start, 1 to 60
   bool On = false;    // output: on or off

@@ -42,10 +42,10 @@ QByteArray MeasurementJson(const TMeasurement &measurement, double batteryVoltag
 // Connects to the port as the program does, runs the action and disconnects. A failure to
 // connect or of the action itself is exit status 2 with the driver's message; a port that would
 // not open is named with the system's reason and, for want of rights, what to do.
-int WithConnection(int port, const std::function<int(TKlimo &)> &action) {
+int WithConnection(const TPortAddress &port, const std::function<int(TKlimo &)> &action) {
   TKlimo klimo;
   try {
-    klimo.SetPort(port);
+    klimo.SetPortAddress(port);
     klimo.Connect();
   } catch (const ECouldNotOpenPort &error) {
     PrintError(PortOpenFailureText(port, error.SystemError()));

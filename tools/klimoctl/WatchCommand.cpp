@@ -39,7 +39,7 @@ public:
   }
   std::optional<int> SelectedPollInterval() const override { return FInterval; }
   void ResetFireCounts() override { FEvents.ResetFireCounts(); }
-  void DeviceLost(int) override {
+  void DeviceLost(const TPortAddress &) override {
     Lost = true;
     if (OnDeviceLost)
       OnDeviceLost();

@@ -6,7 +6,8 @@
 
 #include <QSysInfo>
 
-std::unique_ptr<TWatchMqtt> TWatchMqtt::Create(const TMqttArguments &arguments, int port,
+std::unique_ptr<TWatchMqtt> TWatchMqtt::Create(const TMqttArguments &arguments,
+                                               const TPortAddress &port,
                                                TMqttPublisher::TLogFunction log, QString &error) {
   const TParsedMqttAddress address =
       ParseMqttAddress(arguments.Url, qEnvironmentVariable(MqttPasswordVariable));
@@ -17,7 +18,7 @@ std::unique_ptr<TWatchMqtt> TWatchMqtt::Create(const TMqttArguments &arguments, 
   TMqttPublisherSettings settings;
   settings.Address = address.Address;
   settings.TopicBase = arguments.TopicBase.isEmpty()
-                           ? DefaultMqttTopicBase(QSysInfo::machineHostName(), port)
+                           ? DefaultMqttTopicBase(QSysInfo::machineHostName(), port.Name())
                            : arguments.TopicBase;
   if (!IsValidMqttTopicBase(settings.TopicBase)) {
     error = QStringLiteral("Ungültiges MQTT-Thema: %1 (nicht leer, ohne + und #, ohne "

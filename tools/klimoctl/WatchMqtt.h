@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MqttArguments.h"
+#include "device/PortAddress.h"
 #include "mqtt/MqttMessages.h"
 #include "mqtt/MqttPublisher.h"
 
@@ -15,7 +16,8 @@ class TWatchMqtt {
 public:
   // Builds the settings and the publisher; returns an empty pointer and sets error (one German
   // line) when the address or topic is wrong or the client library cannot be set up.
-  static std::unique_ptr<TWatchMqtt> Create(const TMqttArguments &arguments, int port,
+  static std::unique_ptr<TWatchMqtt> Create(const TMqttArguments &arguments,
+                                            const TPortAddress &port,
                                             TMqttPublisher::TLogFunction log, QString &error);
 
   // See TMqttPublisher::Start: raises EMqtt when the broker refuses us for good.

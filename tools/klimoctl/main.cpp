@@ -38,6 +38,8 @@ const char Usage[] =
     "                            (einschließlich) bis T (ausschließlich); T nach ISO 8601, etwa\n"
     "                            2026-12-13T06:00, Ortszeit, wenn kein Versatz angegeben ist;\n"
     "                            text ist das Format des Exports im Programm (Vorgabe: csv)\n"
+    "N ist eine Schnittstellennummer (1 bis 64) oder eine Netzwerkschnittstelle\n"
+    "rfc2217://RECHNER:PORT (ser2net; RECHNER ein Name, IPv4 oder [IPv6])\n"
     "Rückgabewert der Gerätebefehle: 0 Erfolg, 1 eine Abfrage ist fehlgeschlagen oder der\n"
     "Klimobox ging verloren,\n"
     "2 falsche Argumente oder keine Verbindung zum Klimobox.\n"
