@@ -4,6 +4,7 @@
 #include "app_ui/Layout.h"
 #include "support/MeasuredQuantity.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
@@ -52,7 +53,12 @@ TDevicePage::TDevicePage(QWidget *parent) : QWidget(parent) {
                                  GroupMarginBottom);
   auto *portLabel = new QLabel(QStringLiteral("Verbinden &über:"), ConnectionGroup);
   PortCombo = new QComboBox(ConnectionGroup);
-  PortCombo->setFixedWidth(FieldWidth(PortCombo, QStringLiteral("COM64")) + 20);
+  const int comboWidth = FieldWidth(PortCombo, QStringLiteral("COM64")) + 20;
+  // Wide enough for a network port as people write them and for the entry that asks for one;
+  // a longer address is shortened in the middle, where it is least telling.
+  PortCombo->setFixedWidth(FieldWidth(PortCombo, QStringLiteral("rfc2217://192.168.100.100:3001")) +
+                           20);
+  PortCombo->view()->setTextElideMode(Qt::ElideMiddle);
   SetHint(PortCombo, QStringLiteral("Schnittstelle auswählen|Dient zur Auswahl der Schnittstelle "
                                     "für die Verbindung zum Klimobox."));
   portLabel->setBuddy(PortCombo);
@@ -64,7 +70,7 @@ TDevicePage::TDevicePage(QWidget *parent) : QWidget(parent) {
           QStringLiteral("Verbindung trennen|Trennt die Verbindung zum Klimobox."));
   auto *intervalLabel = new QLabel(QStringLiteral("A&bfrageintervall:"), ConnectionGroup);
   IntervalCombo = new QComboBox(ConnectionGroup);
-  IntervalCombo->setFixedWidth(PortCombo->width());
+  IntervalCombo->setFixedWidth(comboWidth);
   SetHint(IntervalCombo, QStringLiteral("Intervall auswählen|Dient zur Auswahl der Zeitspanne "
                                         "zwischen zwei Messungen."));
   intervalLabel->setBuddy(IntervalCombo);

@@ -84,6 +84,10 @@ void TNetworkPortForm::OkClick() {
   if (!problem.isEmpty()) {
     ProblemLabel->setText(problem);
     ProblemLabel->show();
+    // Room for the new line: a dialog does not grow by itself, it would squeeze the fields.
+    layout()->activate();
+    if (height() < heightForWidth(width()))
+      resize(width(), heightForWidth(width()));
     (hostValid ? PortEdit : HostEdit)->setFocus();
     return;
   }

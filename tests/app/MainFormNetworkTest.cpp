@@ -157,8 +157,13 @@ TEST_F(MainFormNetworkTest, DialogChecksTheSyntaxThenAddsSelectsAndConnects) {
       dialog.PortEdit->setText(QString::number(Server.Port()));
     }
     dialog.OkButton->click();
-    if (dialog.isVisible())
+    if (dialog.isVisible()) {
       problems << dialog.ProblemLabel->text();
+      // The dialog makes room for the problem instead of squeezing the fields.
+      QCoreApplication::processEvents();
+      EXPECT_GE(dialog.HostEdit->height(), dialog.HostEdit->sizeHint().height());
+      EXPECT_GE(dialog.height(), dialog.heightForWidth(dialog.width()));
+    }
   });
   EXPECT_EQ(problems, (QStringList{"Der Rechner ist ungültig: erlaubt sind ein Name, eine "
                                    "IPv4-Adresse oder eine IPv6-Adresse.",
