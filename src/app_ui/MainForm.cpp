@@ -34,6 +34,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -122,6 +123,7 @@ TMainForm::TMainForm(const TStartOptions &options, std::shared_ptr<TSerialPlatfo
       sizeHint().height());
   resize(initial);
   setMinimumSize(initial);
+  FitStatusBar();
 
   if (!options.Hidden)
     ShowMainWindow();
@@ -618,7 +620,26 @@ void TMainForm::UpdateStatusBar() {
 void TMainForm::UpdateRecordingPanel() {
   const QString recording = FRecording ? FRecording->StatusText() : QString();
   FRecordingPanel->setText(recording);
-  FRecordingPanel->setVisible(!recording.isEmpty());
+  if (FRecordingPanel->isVisibleTo(this) == recording.isEmpty()) {
+    FRecordingPanel->setVisible(!recording.isEmpty());
+    FitStatusBar();
+  }
+}
+
+void TMainForm::FitStatusBar() {
+  // The panels have fixed widths and the first one room for its default text: the window
+  // widens for one more panel rather than let them overlap (a status bar draws panels that do
+  // not fit over each other, and its size hint does not count them all).
+  const int spacing = statusBar()->style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing);
+  int needed = 0;
+  for (const QLabel *panel : statusBar()->findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
+    if (panel->isVisibleTo(statusBar()))
+      needed +=
+          std::max(panel->minimumWidth(), panel->minimumSizeHint().width()) + std::max(spacing, 0);
+  if (minimumWidth() < needed)
+    setMinimumWidth(needed);
+  if (width() < needed)
+    resize(needed, height());
 }
 
 void TMainForm::UpdateCaption() {

@@ -132,6 +132,8 @@ private:
   void FillIntervalCombo(std::optional<int> pollInterval);
   // "Aufzeichnung: ein" or "unterbrochen" while a recording runs; hidden otherwise.
   void UpdateRecordingPanel();
+  // Makes the window at least as wide as the status bar's panels.
+  void FitStatusBar();
   void PortSelectionChanged(int index);
   // Puts a network port first in the recent list; a list that cannot be saved is logged.
   void RememberNetworkPort(const TPortAddress &port);

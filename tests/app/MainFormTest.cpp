@@ -33,6 +33,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -671,6 +672,18 @@ TEST_F(MainFormTest, TheRecordingIsChosenWithTheFileDialog) {
   choose->trigger();
   EXPECT_EQ(Dialogs.size(), 1u);
   EXPECT_EQ(form.RecordingPanel().text(), QStringLiteral("Aufzeichnung: ein"));
+  // The window made room for the new panel: the panels stand side by side, none over another.
+  QCoreApplication::processEvents();
+  std::vector<const QLabel *> panels;
+  for (const QLabel *panel : form.statusBar()->findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
+    if (panel->isVisible())
+      panels.push_back(panel);
+  std::sort(panels.begin(), panels.end(),
+            [](const QLabel *a, const QLabel *b) { return a->x() < b->x(); });
+  ASSERT_EQ(panels.size(), 7u);
+  for (std::size_t i = 1; i < panels.size(); ++i)
+    EXPECT_GE(panels[i]->x(), panels[i - 1]->geometry().right())
+        << panels[i - 1]->text().toStdString() << " | " << panels[i]->text().toStdString();
   EXPECT_EQ(form.Recording().RememberedFile(), chosen);
   EXPECT_EQ(TRecording(chosen, TRecording::rmRead).Count(), 0);
 }
