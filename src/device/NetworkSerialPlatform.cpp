@@ -5,6 +5,7 @@
 #include "device/Serial.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -101,11 +102,14 @@ private:
 // most the time given (EAI_AGAIN then); the thread ends on its own once the resolver gives up.
 // 0 when the name resolves, else the getaddrinfo code.
 int LookUpWithin(const std::string &host, int ms) {
+  // Done and Error are atomic besides the mutex, so that the hand-over does not rest on the
+  // mutex alone: ThreadSanitizer did not see it through the timed wait below and reported the
+  // plain fields as racing with the lookup thread's write on every run.
   struct TLookup {
     std::mutex Mutex;
     std::condition_variable Finished;
-    bool Done = false;
-    int Error = 0;
+    std::atomic<bool> Done = false;
+    std::atomic<int> Error = 0;
   };
   const auto lookup = std::make_shared<TLookup>();
   try {
@@ -131,7 +135,8 @@ int LookUpWithin(const std::string &host, int ms) {
     return EAI_MEMORY;
   }
   std::unique_lock lock(lookup->Mutex);
-  if (!lookup->Finished.wait_for(lock, std::chrono::milliseconds(ms), [&] { return lookup->Done; }))
+  if (!lookup->Finished.wait_for(lock, std::chrono::milliseconds(ms),
+                                 [&] { return lookup->Done.load(); }))
     return EAI_AGAIN;
   return lookup->Error;
 }
