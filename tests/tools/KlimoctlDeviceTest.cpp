@@ -1,3 +1,4 @@
+#include "KlimoctlProcess.h"
 #include "common/TestEventLoop.h"
 #include "common/TmpfsMount.h"
 #include "events/EventFile.h"
@@ -28,13 +29,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// What one klimoctl run left behind.
-struct TRun {
-  int ExitCode = -1;
-  QStringList Out;
-  QString Err;
-};
-
 // klimoctl as a process against a simulated box that lives in this test, in a ports directory of
 // its own.
 class KlimoctlDeviceTest : public testing::Test {
@@ -58,25 +52,13 @@ protected:
   void Launch(QProcess &process, const QStringList &args) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("KLIMO_ZAZAVER_PORTS"), Dir.path());
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(KLIMOCTL_PATH), args);
-    ASSERT_TRUE(process.waitForStarted());
+    StartKlimoctl(process, args, environment);
   }
 
-  static TRun Finish(QProcess &process) {
-    TRun run;
-    EXPECT_TRUE(process.waitForFinished(60000));
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << "klimoctl crashed";
-    run.ExitCode = process.exitCode();
-    run.Out = QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-    run.Err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-  }
-
-  TRun Klimoctl(const QStringList &args) {
+  TKlimoctlRun Klimoctl(const QStringList &args) {
     QProcess process;
     Launch(process, args);
-    return Finish(process);
+    return FinishKlimoctl(process);
   }
 
   QTemporaryDir Dir;
@@ -95,7 +77,7 @@ const QRegularExpression MeasurementLine(QString::fromUtf8(
 
 TEST_F(KlimoctlDeviceTest, PollPrintsOneLinePerPoll) {
   StartSimulator();
-  const TRun run = Klimoctl({"poll", "--port", "11", "--count", "3"});
+  const TKlimoctlRun run = Klimoctl({"poll", "--port", "11", "--count", "3"});
   EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
   EXPECT_TRUE(run.Err.isEmpty()) << run.Err.toStdString();
   ASSERT_EQ(run.Out.size(), 3);
@@ -113,7 +95,7 @@ TEST_F(KlimoctlDeviceTest, ScriptedValuesComeOutExactly) {
   Options.Script = TSimulatorScript::Parse("temperature 128\nlight 128\nnoise 20\nvoltage 51\n"
                                            "resistance 255\nswitch 0\nbattery 36\n");
   StartSimulator();
-  const TRun run = Klimoctl({"poll", "--port=11"});
+  const TKlimoctlRun run = Klimoctl({"poll", "--port=11"});
   ASSERT_EQ(run.Out.size(), 1);
   const QString line = run.Out[0];
   EXPECT_TRUE(line.contains(QString::fromUtf8(R"("noise":24,"voltage":0.8,"resistance":-1,)")))
@@ -126,7 +108,7 @@ TEST_F(KlimoctlDeviceTest, ScriptedValuesComeOutExactly) {
 TEST_F(KlimoctlDeviceTest, BoxThatDoesNotAnswerCannotBeConnected) {
   Options.StopAfter = 0;
   StartSimulator();
-  const TRun run = Klimoctl({"poll", "--port", "11"});
+  const TKlimoctlRun run = Klimoctl({"poll", "--port", "11"});
   EXPECT_EQ(run.ExitCode, 2);
   EXPECT_EQ(run.Err, QStringLiteral("Der Klimobox antwortet nicht.\n"));
   EXPECT_TRUE(run.Out.isEmpty());
@@ -135,7 +117,7 @@ TEST_F(KlimoctlDeviceTest, BoxThatDoesNotAnswerCannotBeConnected) {
 TEST_F(KlimoctlDeviceTest, WrongHandshakeCannotBeConnected) {
   Options.BadHandshake = true;
   StartSimulator();
-  const TRun run = Klimoctl({"beep", "--port", "11"});
+  const TKlimoctlRun run = Klimoctl({"beep", "--port", "11"});
   EXPECT_EQ(run.ExitCode, 2);
   EXPECT_EQ(run.Err, QStringLiteral("Es konnte keine Verbindung zum Klimobox aufgebaut werden.\n"));
 }
@@ -143,7 +125,7 @@ TEST_F(KlimoctlDeviceTest, WrongHandshakeCannotBeConnected) {
 // The line names the port and the system's reason, so that a missing device and one the user
 // may not open read differently.
 TEST_F(KlimoctlDeviceTest, MissingPortCannotBeOpened) {
-  const TRun run = Klimoctl({"output", "on", "--port", "11"});
+  const TKlimoctlRun run = Klimoctl({"output", "on", "--port", "11"});
   EXPECT_EQ(run.ExitCode, 2);
   EXPECT_TRUE(
       run.Err.startsWith(QStringLiteral("Die Schnittstelle COM11 konnte nicht geöffnet werden: ")))
@@ -157,7 +139,7 @@ TEST_F(KlimoctlDeviceTest, MissingPortCannotBeOpened) {
 TEST_F(KlimoctlDeviceTest, FailedPollIsReportedAndTheRunGoesOn) {
   Options.FailPolls = {1, 2};
   StartSimulator();
-  const TRun run = Klimoctl({"poll", "--port", "11", "--count", "2"});
+  const TKlimoctlRun run = Klimoctl({"poll", "--port", "11", "--count", "2"});
   EXPECT_EQ(run.ExitCode, 1);
   EXPECT_EQ(run.Err, PollFailed);
   ASSERT_EQ(run.Out.size(), 1);
@@ -171,7 +153,7 @@ TEST_F(KlimoctlDeviceTest, UnpluggingDuringARunFailsThePollsWithoutACrash) {
   // The first byte of the second poll: the first poll has had all its replies.
   ASSERT_TRUE(Simulator->WaitForCommands(1 + 67 + 1, 30s));
   Simulator->Stop();
-  const TRun run = Finish(process);
+  const TKlimoctlRun run = FinishKlimoctl(process);
   EXPECT_EQ(run.ExitCode, 1);
   EXPECT_GE(run.Out.size(), 1) << run.Err.toStdString();
   EXPECT_TRUE(run.Err.startsWith(PollFailed)) << run.Err.toStdString();
@@ -189,7 +171,7 @@ TEST_F(KlimoctlDeviceTest, BeepAndOutputReachTheBox) {
 
 TEST_F(KlimoctlDeviceTest, PortsListsTheSimulatedBox) {
   StartSimulator();
-  const TRun run = Klimoctl({"ports"});
+  const TKlimoctlRun run = Klimoctl({"ports"});
   EXPECT_EQ(run.ExitCode, 0);
   EXPECT_TRUE(run.Out.contains(QStringLiteral("COM11"))) << run.Out.join(' ').toStdString();
   int previous = 0;
@@ -205,7 +187,7 @@ TEST_F(KlimoctlDeviceTest, PortsListsTheSimulatedBox) {
 }
 
 TEST_F(KlimoctlDeviceTest, WrongArgumentsGiveOneLineAndStatusTwo) {
-  const TRun run = Klimoctl({"poll", "--port", "65"});
+  const TKlimoctlRun run = Klimoctl({"poll", "--port", "65"});
   EXPECT_EQ(run.ExitCode, 2);
   EXPECT_EQ(run.Err,
             QStringLiteral("Ungültige Schnittstellennummer: 65 (erlaubt sind 1 bis 64).\n"));
@@ -262,7 +244,7 @@ TEST_F(KlimoctlDeviceTest, BadArgumentsGiveOneEscapedLineAndStatusTwo) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.Name);
-    const TRun run = Klimoctl(c.Args);
+    const TKlimoctlRun run = Klimoctl(c.Args);
     EXPECT_EQ(run.ExitCode, c.Args[0] == QLatin1String("events") ? 1 : 2);
     EXPECT_EQ(run.Err, c.Err + QLatin1Char('\n'));
     EXPECT_FALSE(HoldsControlCharacter(run.Err.chopped(1))) << run.Err.toStdString();
@@ -296,8 +278,8 @@ TEST_F(KlimoctlDeviceTest, WatchFiresRulesOnCrossingsOnlyAndLogsLikeTheProgram) 
   StartSimulator();
   const QString exportFile = Dir.filePath(QStringLiteral("Messwerte.txt"));
 
-  const TRun run = Klimoctl({"watch", "--port", "11", "--events", WarmRuleFile(Dir), "--count", "4",
-                             "--export", exportFile});
+  const TKlimoctlRun run = Klimoctl({"watch", "--port", "11", "--events", WarmRuleFile(Dir),
+                                     "--count", "4", "--export", exportFile});
   EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
   const QRegularExpression stamp(QStringLiteral(R"(^\[\d\d\.\d\d\.\d{4}/\d\d:\d\d:\d\d\] )"));
   QStringList texts;
@@ -332,7 +314,8 @@ TEST_F(KlimoctlDeviceTest, RuleNamesWithControlCharactersComeOutEscaped) {
   const QString fileName = Dir.filePath(QStringLiteral("escape.kme"));
   WriteEventFile(fileName, events);
 
-  const TRun watch = Klimoctl({"watch", "--port", "11", "--events", fileName, "--count", "1"});
+  const TKlimoctlRun watch =
+      Klimoctl({"watch", "--port", "11", "--events", fileName, "--count", "1"});
   EXPECT_EQ(watch.ExitCode, 0) << watch.Err.toStdString();
   EXPECT_FALSE(HoldsControlCharacter(watch.Err)) << watch.Err.toStdString();
   const QRegularExpression stamp(QStringLiteral(R"(^\[\d\d\.\d\d\.\d{4}/\d\d:\d\d:\d\d\] )"));
@@ -345,7 +328,7 @@ TEST_F(KlimoctlDeviceTest, RuleNamesWithControlCharactersComeOutEscaped) {
             QString::fromUtf8("Das Ereignis \"Warm\\x1b]0;übernommen\\x07\\x9d2;x\\x07\\n"
                               "[01.01.2000/00:00:00] Gefälscht\" wurde ausgelöst."));
 
-  const TRun json = Klimoctl({"events", fileName});
+  const TKlimoctlRun json = Klimoctl({"events", fileName});
   EXPECT_EQ(json.ExitCode, 0) << json.Err.toStdString();
   ASSERT_EQ(json.Out.size(), 1);
   EXPECT_FALSE(HoldsControlCharacter(json.Out[0])) << json.Out[0].toStdString();
@@ -368,7 +351,8 @@ TEST_F(KlimoctlDeviceTest, WatchExportOnAFullDiskFailsAndKeepsTheOldFile) {
   ASSERT_TRUE(disk.Fill());
   StartSimulator();
 
-  const TRun run = Klimoctl({"watch", "--port", "11", "--count", "1", "--export", exportFile});
+  const TKlimoctlRun run =
+      Klimoctl({"watch", "--port", "11", "--count", "1", "--export", exportFile});
   EXPECT_EQ(run.ExitCode, 1);
   EXPECT_EQ(run.Err, QStringLiteral("Die Datei Messwerte.txt konnte nicht gespeichert werden: ") +
                          QString::fromLocal8Bit(std::strerror(ENOSPC)) + QStringLiteral(".\n"));
@@ -383,31 +367,11 @@ TEST_F(KlimoctlDeviceTest, WatchEndsOnSigtermWithTheDisconnectLine) {
   Launch(process, {"watch", "--port", "11"});
   ASSERT_TRUE(process.waitForReadyRead(10000)) << "the connect line comes first";
   process.terminate();
-  const TRun run = Finish(process);
+  const TKlimoctlRun run = FinishKlimoctl(process);
   EXPECT_EQ(run.ExitCode, 0);
   ASSERT_FALSE(run.Out.isEmpty());
   EXPECT_TRUE(
       run.Out.last().endsWith(QStringLiteral("Die Verbindung zum Klimobox wurde getrennt.")));
-}
-
-// Reads standard output until it holds the text; what was read stays in output.
-bool ReadUntil(QProcess &process, QByteArray &output, const QString &text) {
-  QDeadlineTimer deadline(30000);
-  while (!QString::fromUtf8(output).contains(text)) {
-    if (deadline.hasExpired() || process.state() == QProcess::NotRunning)
-      return false;
-    process.waitForReadyRead(100);
-    output += process.readAllStandardOutput();
-  }
-  return true;
-}
-
-// The log texts of watch's lines, without their time stamps.
-QStringList LogTexts(const QByteArray &output) {
-  QStringList texts;
-  for (const QString &line : QString::fromUtf8(output).split('\n', Qt::SkipEmptyParts))
-    texts << line.mid(22);
-  return texts;
 }
 
 const QString LostLine = QStringLiteral(
@@ -424,7 +388,7 @@ TEST_F(KlimoctlDeviceTest, WatchEndsWithStatusOneAfterItsExportWhenTheBoxGoesAwa
   QByteArray output;
   ASSERT_TRUE(ReadUntil(process, output, QStringLiteral("aufgebaut.")));
   Simulator->Stop();
-  const TRun run = Finish(process);
+  const TKlimoctlRun run = FinishKlimoctl(process);
   output += run.Out.join('\n').toUtf8();
   EXPECT_EQ(run.ExitCode, 1) << run.Err.toStdString();
   const QStringList texts = LogTexts(output);
@@ -454,7 +418,7 @@ TEST_F(KlimoctlDeviceTest, WatchWithReconnectWaitsForTheBoxAndGoesOn) {
   ASSERT_TRUE(Simulator->WaitForCommands(Simulator->ReceivedCount() + 67, 30s)) << "polls go on";
   EXPECT_GT(Simulator->Polls(), before);
   process.terminate();
-  const TRun run = Finish(process);
+  const TKlimoctlRun run = FinishKlimoctl(process);
   EXPECT_EQ(run.ExitCode, 1) << "a poll failed on the way";
   const QStringList texts = LogTexts(output);
   EXPECT_TRUE(texts.contains(LostLine)) << texts.join('\n').toStdString();
@@ -469,7 +433,7 @@ TEST_F(KlimoctlDeviceTest, WatchCountEndsWithStatusOneWhenAPollFailed) {
   // The first poll is the one while connecting; the job's first poll and its retry fail.
   Options.FailPolls = {2, 3};
   StartSimulator();
-  const TRun run = Klimoctl({"watch", "--port", "11", "--count", "2"});
+  const TKlimoctlRun run = Klimoctl({"watch", "--port", "11", "--count", "2"});
   EXPECT_EQ(run.ExitCode, 1) << run.Err.toStdString();
   EXPECT_TRUE(LogTexts(run.Out.join('\n').toUtf8())
                   .contains(QStringLiteral(
@@ -477,13 +441,13 @@ TEST_F(KlimoctlDeviceTest, WatchCountEndsWithStatusOneWhenAPollFailed) {
 }
 
 TEST_F(KlimoctlDeviceTest, WatchReportsWhatStopsItFromStarting) {
-  const TRun noBox = Klimoctl({"watch", "--port", "11"});
+  const TKlimoctlRun noBox = Klimoctl({"watch", "--port", "11"});
   EXPECT_EQ(noBox.ExitCode, 2);
   EXPECT_EQ(noBox.Err,
             QStringLiteral("Die angegebene Schnittstelle konnte nicht geöffnet werden.\n"));
 
   StartSimulator();
-  const TRun badRules =
+  const TKlimoctlRun badRules =
       Klimoctl({"watch", "--port", "11", "--events", Dir.filePath(QStringLiteral("fehlt.kme"))});
   EXPECT_EQ(badRules.ExitCode, 2);
   EXPECT_EQ(badRules.Err, QStringLiteral("Die Datei fehlt.kme konnte nicht geöffnet werden.\n"));
@@ -541,7 +505,7 @@ TEST_F(KlimoctlDeviceTest, WatchStartsProgramsOnlyFromConfirmedFilesOrWhenAllowe
     QStringList args{"watch", "--port", "11", "--events", fileName, "--count", "1"};
     if (c.Allow)
       args << QStringLiteral("--allow-programs");
-    const TRun run = Klimoctl(args);
+    const TKlimoctlRun run = Klimoctl(args);
     EXPECT_EQ(run.ExitCode, 0);
     EXPECT_EQ(run.Err, c.Err);
     EXPECT_EQ(run.Out.filter(suspendedLine).size(), c.Started ? 0 : 1)
@@ -588,7 +552,7 @@ TEST_F(KlimoctlDeviceTest, WatchRecordsEveryPollAndTheNextRunAppends) {
   StartSimulator();
   const QString recording = Dir.filePath(QStringLiteral("klima.sqlite"));
   const QString exportFile = Dir.filePath(QStringLiteral("Messwerte.txt"));
-  TRun run = Klimoctl({"watch", "--port", "11", "--count", "3", "--record", recording});
+  TKlimoctlRun run = Klimoctl({"watch", "--port", "11", "--count", "3", "--record", recording});
   ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
   run = Klimoctl(
       {"watch", "--port", "11", "--count", "2", "--record", recording, "--export", exportFile});
@@ -634,7 +598,7 @@ TEST_F(KlimoctlDeviceTest, WatchRefusesARecordingItCannotWriteBeforeTouchingTheB
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(QByteArray(2048, 'x'));
   }
-  const TRun run = Klimoctl({"watch", "--port", "11", "--count", "1", "--record", notOurs});
+  const TKlimoctlRun run = Klimoctl({"watch", "--port", "11", "--count", "1", "--record", notOurs});
   EXPECT_EQ(run.ExitCode, 2);
   EXPECT_EQ(run.Err,
             QStringLiteral("Die Datei notizen.txt ist keine Aufzeichnung von Klimo Zazaver.\n"));
@@ -651,7 +615,7 @@ TEST_F(KlimoctlDeviceTest, WatchKilledWhileRecordingLeavesAnIntactFile) {
   ASSERT_TRUE(
       ProcessEventsUntil([&] { return RecordedCount(recording) >= 3; }, std::chrono::seconds(30)));
 
-  const TRun second = Klimoctl({"watch", "--port", "12", "--record", recording});
+  const TKlimoctlRun second = Klimoctl({"watch", "--port", "12", "--record", recording});
   EXPECT_EQ(second.ExitCode, 2);
   EXPECT_EQ(second.Err, QStringLiteral("In die Aufzeichnung klima.sqlite schreibt bereits ein "
                                        "anderes Programm; eine Datei nimmt nur eine Aufzeichnung "

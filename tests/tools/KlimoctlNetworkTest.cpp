@@ -1,3 +1,4 @@
+#include "KlimoctlProcess.h"
 #include "Ser2NetServer.h"
 #include "events/EventFile.h"
 #include "events/Events.h"
@@ -20,12 +21,6 @@ extern "C" const char *__tsan_default_options() { return "die_after_fork=0"; }
 namespace {
 
 using namespace std::chrono_literals;
-
-struct TRun {
-  int ExitCode = -1;
-  QStringList Out;
-  QString Err;
-};
 
 // klimoctl as a process against a simulated box that Debian's ser2net offers on 127.0.0.1 over
 // RFC 2217, as a Raspberry Pi beside the box would.
@@ -57,25 +52,13 @@ protected:
       environment.insert(QStringLiteral("LSAN_OPTIONS"),
                          environment.value(QStringLiteral("LSAN_OPTIONS")) +
                              QStringLiteral(":print_suppressions=0"));
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(KLIMOCTL_PATH), args);
-    ASSERT_TRUE(process.waitForStarted());
+    StartKlimoctl(process, args, environment);
   }
 
-  static TRun Finish(QProcess &process) {
-    TRun run;
-    EXPECT_TRUE(process.waitForFinished(60000));
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << "klimoctl crashed";
-    run.ExitCode = process.exitCode();
-    run.Out = QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-    run.Err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-  }
-
-  TRun Klimoctl(const QStringList &args) {
+  TKlimoctlRun Klimoctl(const QStringList &args) {
     QProcess process;
     Launch(process, args);
-    return Finish(process);
+    return FinishKlimoctl(process);
   }
 
   QTemporaryDir Dir;
@@ -83,26 +66,6 @@ protected:
   std::unique_ptr<TKlimoboxSimulator> Simulator;
   TSer2NetServer Server;
 };
-
-// Reads standard output until it holds the text; what was read stays in output.
-bool ReadUntil(QProcess &process, QByteArray &output, const QString &text) {
-  QDeadlineTimer deadline(30000);
-  while (!QString::fromUtf8(output).contains(text)) {
-    if (deadline.hasExpired() || process.state() == QProcess::NotRunning)
-      return false;
-    process.waitForReadyRead(100);
-    output += process.readAllStandardOutput();
-  }
-  return true;
-}
-
-// The log texts of watch's lines, without their time stamps.
-QStringList LogTexts(const QByteArray &output) {
-  QStringList texts;
-  for (const QString &line : QString::fromUtf8(output).split('\n', Qt::SkipEmptyParts))
-    texts << line.mid(22);
-  return texts;
-}
 
 QString LostLine(const QString &address) {
   return QStringLiteral("Die Schnittstelle %1 ist nicht mehr vorhanden (Gerät entfernt oder "
@@ -114,7 +77,7 @@ TEST_F(KlimoctlNetworkTest, PollsGiveTheSimulatorsValues) {
   Options.Script = TSimulatorScript::Parse("temperature 128\nlight 128\nnoise 20\nvoltage 51\n"
                                            "resistance 255\nswitch 0\nbattery 36\n");
   StartBox();
-  const TRun run = Klimoctl({"poll", "--port", Server.Address(), "--count", "2"});
+  const TKlimoctlRun run = Klimoctl({"poll", "--port", Server.Address(), "--count", "2"});
   EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
   EXPECT_TRUE(run.Err.isEmpty()) << run.Err.toStdString();
   ASSERT_EQ(run.Out.size(), 2);
@@ -153,7 +116,7 @@ TEST_F(KlimoctlNetworkTest, WatchFiresARule) {
   const QString rules = Dir.filePath(QStringLiteral("warm.kme"));
   WriteEventFile(rules, events);
 
-  const TRun run =
+  const TKlimoctlRun run =
       Klimoctl({"watch", "--port", Server.Address(), "--events", rules, "--count", "2"});
   EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
   EXPECT_EQ(LogTexts(run.Out.join('\n').toUtf8()),
@@ -172,7 +135,7 @@ TEST_F(KlimoctlNetworkTest, ServerKilledMidWatchEndsTheRun) {
   ASSERT_TRUE(ReadUntil(process, output, QStringLiteral("aufgebaut.")));
   ASSERT_TRUE(Simulator->WaitForCommands(1 + 67, 30s)) << "a poll went through";
   Server.Kill();
-  const TRun run = Finish(process);
+  const TKlimoctlRun run = FinishKlimoctl(process);
   output += run.Out.join('\n').toUtf8();
   EXPECT_EQ(run.ExitCode, 1) << run.Err.toStdString();
   const QStringList texts = LogTexts(output);
@@ -200,7 +163,7 @@ TEST_F(KlimoctlNetworkTest, WatchWithReconnectGoesOnWhenTheServerIsBack) {
   ASSERT_TRUE(Simulator->WaitForCommands(Simulator->ReceivedCount() + 67, 30s)) << "polls go on";
   EXPECT_GT(Simulator->Polls(), before);
   process.terminate();
-  const TRun run = Finish(process);
+  const TKlimoctlRun run = FinishKlimoctl(process);
   EXPECT_EQ(run.ExitCode, 1) << "a poll failed on the way";
   const QStringList texts = LogTexts(output);
   EXPECT_TRUE(texts.contains(QStringLiteral("Die Schnittstelle %1 ist wieder vorhanden; die "
@@ -226,7 +189,7 @@ TEST_F(KlimoctlNetworkTest, UnreachableServersFailTheConnectWithTheirReason) {
   for (const TCase &c : cases) {
     SCOPED_TRACE(c.Name);
     const QString address = QStringLiteral("rfc2217://127.0.0.1:%1").arg(c.Port);
-    const TRun run = Klimoctl({"poll", "--port", address});
+    const TKlimoctlRun run = Klimoctl({"poll", "--port", address});
     EXPECT_EQ(run.ExitCode, 2);
     EXPECT_EQ(run.Err, QStringLiteral("Die Schnittstelle %1 konnte nicht geöffnet werden: %2 "
                                       "(Systemfehler %3).\n")
