@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BenchMain.h"
+#include "klimobox-sim/KlimoboxSimulator.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -12,6 +13,17 @@
 inline QTemporaryDir &PortsDir() {
   static QTemporaryDir dir;
   return dir;
+}
+
+// A simulator on port `port` of the ports directory that keeps the pace of a real box's line
+// (9600 bit/s) and keeps no record of the commands it was sent.
+inline TSimulatorOptions PacedSimulatorOptions(int port) {
+  TSimulatorOptions options;
+  options.Port = port;
+  options.PortsDir = PortsDir().path().toStdString();
+  options.Baud = 9600;
+  options.RecordCommands = false;
+  return options;
 }
 
 // The main of a benchmark against the simulator: an application object for the event loop, and

@@ -82,11 +82,7 @@ void BM_PollCycle(benchmark::State &state) {
       return;
     }
   }
-  TSimulatorOptions options;
-  options.Port = 1;
-  options.PortsDir = PortsDir().path().toStdString();
-  options.Baud = 9600;
-  options.RecordCommands = false;
+  const TSimulatorOptions options = PacedSimulatorOptions(1);
   TKlimoboxSimulator simulator(options);
   simulator.Start();
 

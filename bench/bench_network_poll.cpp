@@ -38,11 +38,7 @@ double MeanPollMs(const TPortAddress &port, int &failed) {
 }
 
 void BM_NetworkPollCost(benchmark::State &state) {
-  TSimulatorOptions options;
-  options.Port = 3;
-  options.PortsDir = PortsDir().path().toStdString();
-  options.Baud = 9600;
-  options.RecordCommands = false;
+  const TSimulatorOptions options = PacedSimulatorOptions(3);
   TKlimoboxSimulator simulator(options);
   simulator.Start();
   TSer2NetServer server;

@@ -164,11 +164,7 @@ public:
 // arg 0 without and 1 with the recorder appending to the year's file; record_us is the main
 // thread's time in the recorder alone, and record_share its part of the poll.
 void BM_PollCycle(benchmark::State &state) {
-  TSimulatorOptions options;
-  options.Port = 1;
-  options.PortsDir = PortsDir().path().toStdString();
-  options.Baud = 9600;
-  options.RecordCommands = false;
+  const TSimulatorOptions options = PacedSimulatorOptions(1);
   TKlimoboxSimulator simulator(options);
   simulator.Start();
 
