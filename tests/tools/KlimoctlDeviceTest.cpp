@@ -538,6 +538,15 @@ QString IntegrityCheck(const QString &fileName) {
   return result;
 }
 
+// Runs SQL on a database file, created when missing.
+bool ExecuteSql(const QString &fileName, const char *sql) {
+  sqlite3 *db = nullptr;
+  const bool done = sqlite3_open(QFile::encodeName(fileName).constData(), &db) == SQLITE_OK &&
+                    sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+  sqlite3_close(db);
+  return done;
+}
+
 std::int64_t RecordedCount(const QString &fileName) {
   try {
     return TRecording(fileName, TRecording::rmRead).Count();
@@ -603,6 +612,36 @@ TEST_F(KlimoctlDeviceTest, WatchRefusesARecordingItCannotWriteBeforeTouchingTheB
   EXPECT_EQ(run.Err,
             QStringLiteral("Die Datei notizen.txt ist keine Aufzeichnung von Klimo Zazaver.\n"));
   EXPECT_EQ(Simulator->ReceivedCount(), 0U);
+}
+
+// A recording that cannot be read gives its reason and nothing on standard output, not even the
+// header of a table that cannot follow: a file that is none, and one that claims to be a
+// recording (its identity and version) without the table's columns, which fails only when read.
+TEST_F(KlimoctlDeviceTest, HistoryOfAnUnreadableRecordingPrintsOnlyTheReason) {
+  const QString notOurs = Dir.filePath(QStringLiteral("notizen.txt"));
+  {
+    QFile file(notOurs);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(2048, 'x'));
+  }
+  const QString impostor = Dir.filePath(QStringLiteral("falsch.sqlite"));
+  ASSERT_TRUE(ExecuteSql(impostor, "CREATE TABLE measurement (id INTEGER PRIMARY KEY, x TEXT);"
+                                   "PRAGMA application_id = 1264218723; PRAGMA user_version = 1;"));
+  const struct {
+    QString File;
+    QString Reason;
+  } cases[] = {
+      {notOurs, QStringLiteral("Die Datei notizen.txt ist keine Aufzeichnung von Klimo Zazaver.")},
+      {impostor, QStringLiteral("Die Aufzeichnung falsch.sqlite konnte nicht geöffnet werden")},
+  };
+  for (const auto &c : cases)
+    for (const char *format : {"csv", "json", "text"}) {
+      SCOPED_TRACE(c.File.toStdString() + " " + format);
+      const TKlimoctlRun history = Klimoctl({"history", c.File, "--format", format});
+      EXPECT_EQ(history.ExitCode, 2);
+      EXPECT_TRUE(history.Out.isEmpty()) << history.Out.join('\n').toStdString();
+      EXPECT_TRUE(history.Err.startsWith(c.Reason)) << history.Err.toStdString();
+    }
 }
 
 // kill -9 in the middle of a recording: the file is intact and holds every poll but the one under

@@ -46,30 +46,44 @@ int RunHistoryCommand(const QStringList &args) {
   }
   const THistoryArguments &arguments = parsed.Arguments;
   TOutput output;
+  // The header waits for the first row (or the end): a recording that cannot be read leaves
+  // nothing on standard output but the rows it gave before.
+  QByteArray header;
+  bool rowSeen = false;
+  const auto addRow = [&](const QByteArray &line) {
+    if (!rowSeen) {
+      output.Add(header);
+      rowSeen = true;
+    }
+    output.Add(line);
+  };
   try {
     TRecording recording(arguments.File, TRecording::rmRead);
     switch (arguments.Format) {
     case THistoryFormat::Csv:
-      output.Add(RecordingCsvHeader().toUtf8() + '\n');
+      header = RecordingCsvHeader().toUtf8() + '\n';
       recording.ForEach(arguments.From, arguments.To, [&](const TRecordedMeasurement &row) {
-        output.Add(RecordingCsvLine(row).toUtf8() + '\n');
+        addRow(RecordingCsvLine(row).toUtf8() + '\n');
       });
       break;
     case THistoryFormat::Json:
       recording.ForEach(arguments.From, arguments.To, [&](const TRecordedMeasurement &row) {
-        output.Add(TerminalSafeJson(RecordingJsonLine(row)) + '\n');
+        addRow(TerminalSafeJson(RecordingJsonLine(row)) + '\n');
       });
       break;
     case THistoryFormat::Text: {
       // Byte for byte what the window's export writes: the locale's encoding, CR LF.
       const QList<int> positions = MeasurementColumnPositions();
-      output.Add(RecordingTextHeader().toLocal8Bit() + "\r\n");
+      header = RecordingTextHeader().toLocal8Bit() + "\r\n";
       recording.ForEach(arguments.From, arguments.To, [&](const TRecordedMeasurement &row) {
-        output.Add(RecordingTextLine(row, positions).toLocal8Bit() + "\r\n");
+        addRow(RecordingTextLine(row, positions).toLocal8Bit() + "\r\n");
       });
       break;
     }
     }
+    // An empty history is the header alone.
+    if (!rowSeen)
+      output.Add(header);
   } catch (const ERecording &error) {
     output.Flush();
     PrintError(error.Message());
